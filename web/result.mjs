@@ -28,27 +28,3 @@ export function readResult(text) {
     if (counts.reduce((sum, n) => sum + n) !== 8 || blocks !== found[6]) return null;
     return { counts, profiles: top.map(p => p.letter) };
 }
-
-// What the program writes, as it writes it (UTF-8): only the last bytes
-// are kept, enough for its results, in a ring.
-export class Output {
-    #ring = new Uint8Array(1024);
-    #written = 0;
-
-    write(bytes) {
-        const ring = this.#ring, size = ring.length;
-        const part = bytes.subarray(Math.max(0, bytes.length - size));
-        const at = (this.#written + bytes.length - part.length) % size, first = Math.min(part.length, size - at);
-        ring.set(part.subarray(0, first), at);
-        ring.set(part.subarray(first), 0);
-        this.#written += bytes.length;
-    }
-
-    // The run's result, from what it wrote last.
-    result() {
-        const size = this.#ring.length, at = this.#written % size;
-        const last = this.#written < size ? this.#ring.subarray(0, at)
-            : Uint8Array.of(...this.#ring.subarray(at), ...this.#ring.subarray(0, at));
-        return readResult(new TextDecoder().decode(last));
-    }
-}

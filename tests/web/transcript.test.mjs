@@ -5,90 +5,32 @@
 // Usage: node --test transcript.test.mjs
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { parseHTML } from 'linkedom';
 import { asLines, blockLines, scrollback, Transcript } from '../../web/transcript.mjs';
 
-// As much of the DOM as the transcript uses: elements holding text and
-// elements, counted as they are made.
+// A DOM for node, whose elements are counted as they are made: one at a
+// time, or as the lines that asLines writes (a line and its <br>).
+const { document, Element } = parseHTML('<!doctype html><html><body></body></html>');
 let made = 0;
-class Element {
-    nodes = [];
-    parent = null;
-    attributes = new Map();
-    constructor(tag) {
-        this.tagName = tag.toUpperCase();
-        made++;
-    }
-    get ownerDocument() {
-        return { createElement: tag => new Element(tag) };
-    }
-    get children() {
-        return this.nodes.filter(node => typeof node !== 'string');
-    }
-    get firstElementChild() {
-        return this.children[0] ?? null;
-    }
-    get childElementCount() {
-        return this.children.length;
-    }
-    get textContent() {
-        return this.nodes.map(node => (typeof node === 'string' ? node : node.textContent)).join('');
-    }
-    set textContent(text) {
-        this.nodes = text === '' ? [] : [text];
-    }
-    append(...nodes) {
-        for (const node of nodes) {
-            if (typeof node !== 'string') node.remove(), (node.parent = this);
-            this.nodes.push(node);
-        }
-    }
-    remove() {
-        if (this.parent) this.parent.nodes = this.parent.nodes.filter(node => node !== this);
-        this.parent = null;
-    }
-    replaceChildren() {
-        this.nodes = [];
-    }
-    get lastElementChild() {
-        return this.children.at(-1) ?? null;
-    }
-    // The lines that asLines writes.
-    set innerHTML(html) {
-        this.nodes = [];
-        for (const [, open, text, br] of html.matchAll(/<div role="none"( data-open)?(?: data-hang="\d")?>([^<]*)(<br>)?<\/div>/g)) {
-            const line = new Element('div');
-            line.setAttribute('role', 'none');
-            if (open) line.setAttribute('data-open', '');
-            line.textContent = text.replace(/&lt;/g, '<').replace(/&amp;/g, '&');
-            if (br) line.append(new Element('br'));
-            this.append(line);
-        }
-    }
-    setAttribute(name, value) {
-        this.attributes.set(name, value);
-    }
-    hasAttribute(name) {
-        return this.attributes.has(name);
-    }
-    removeAttribute(name) {
-        this.attributes.delete(name);
-    }
-    querySelectorAll() { // [role=none]: the lines
-        return this.children.flatMap(child =>
-            child.attributes.get('role') === 'none' ? [child] : child.querySelectorAll());
-    }
-}
+const createElement = document.createElement.bind(document);
+document.createElement = tag => (made++, createElement(tag));
+const innerHTML = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML');
+Object.defineProperty(Element.prototype, 'innerHTML', { ...innerHTML,
+    set(html) {
+        made += (html.match(/<(div|br)[ >]/g) ?? []).length;
+        innerHTML.set.call(this, html);
+    } });
 
 // The transcript's element as the page holds it: a block of the intro's
 // lines, as the page as built holds them.
 function page(intro) {
-    const transcript = new Element('div'), blocks = new Element('div');
+    const transcript = createElement('div'), blocks = createElement('div');
     transcript.append(blocks);
     const lines = intro.split('\n');
     const open = lines.at(-1) !== '';
     if (!open) lines.pop();
     if (lines.length > 0) {
-        const block = new Element('div');
+        const block = createElement('div');
         block.innerHTML = asLines(lines, open);
         blocks.append(block);
     }
@@ -147,7 +89,7 @@ const cases = [
 for (const [name, intro, steps, shown, kept, drawn = {}] of cases)
     test(name, () => {
         const element = page(intro);
-        const first = element.querySelectorAll();
+        const first = [...element.querySelectorAll('[role=none]')];
         made = 0;
         const transcript = new Transcript(element, { scrollTop: 0, scrollHeight: 0 });
         const encoder = new TextEncoder();
@@ -159,7 +101,7 @@ for (const [name, intro, steps, shown, kept, drawn = {}] of cases)
             else if (what === 'clear') transcript.clear();
         }
         transcript.draw();
-        const lines = element.querySelectorAll();
+        const lines = [...element.querySelectorAll('[role=none]')];
         assert.deepEqual(lines.map(line => line.textContent), shown);
         assert.deepEqual(first.map(line => lines.includes(line)), first.map((_, i) => i < kept),
             'which of the page\'s lines are still its own elements');
