@@ -1,5 +1,7 @@
-// The whole quiz through the real binary: complete transcripts compared byte
-// for byte with hand-written files, then a table of answer inputs.
+// The whole quiz through the real binary on pipes: complete transcripts
+// compared byte for byte with hand-written files, a table of answer inputs,
+// and failures of every channel, which end the run with the status its
+// behaviour asks for, never with a signal or a hang.
 #include <gtest/gtest.h>
 
 #include "run.hpp"
@@ -11,20 +13,19 @@ std::string expected(const char *name)
     return as_written(read_file(std::string(CHISEI_TEST_DIR "/expected/") + name));
 }
 
-TEST(Transcript, FourProfilesAToD)
+// Whole runs compared byte for byte with hand-written transcripts.
+TEST(Transcript, MatchesTheFile)
 {
-    run_result run = run_chisei("a\na\nb\nb\nc\nc\nd\nd\n");
-    EXPECT_EQ(run.out, expected("aabbccdd.txt"));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
-}
-
-TEST(Transcript, ProfileE)
-{
-    run_result run = run_chisei("e\ne\ne\ne\ne\ne\ne\ne\n");
-    EXPECT_EQ(run.out, expected("eeeeeeee.txt"));
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, 0);
+    for (const char *answers : {"aabbccdd", "eeeeeeee"}) {
+        SCOPED_TRACE(answers);
+        std::string input;
+        for (const char *a = answers; *a; a++)
+            input += std::string(1, *a) + "\n";
+        run_result run = run_chisei(input);
+        EXPECT_EQ(run.out, expected((std::string(answers) + ".txt").c_str()));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
 }
 
 struct answer_case {
@@ -42,7 +43,6 @@ struct answer_case {
 const answer_case answer_cases[] = {
     {"all_a", "a\na\na\na\na\na\na\na\n", "a= 8 b= 0 c= 0 d= 0 e= 0", "A", 8, 0},
     {"three_way_tie", "a\nb\nc\nd\ne\na\nb\nc\n", "a= 2 b= 2 c= 2 d= 1 e= 1", "ABC", 8, 0},
-    {"four_way_tie", "a\na\nb\nb\nc\nc\nd\nd\n", "a= 2 b= 2 c= 2 d= 2 e= 0", "ABCD", 8, 0},
     {"tie_d_e", "e\ne\ne\nd\nd\nd\nc\nb\n", "a= 0 b= 1 c= 1 d= 3 e= 3", "DE", 8, 0},
     {"upper_case_rejected", "A\na\nB\nb\nC\nc\nD\nd\nE\ne\na\na\na\n", "a= 4 b= 1 c= 1 d= 1 e= 1",
      "A", 13, 0},
@@ -116,9 +116,11 @@ const answer_case answer_cases[] = {
      "a= 2 b= 2 c= 2 d= 1 e= 1", "ABC", 8, 0, 11},
     {"no_final_newline", "abcdeabc", "a= 2 b= 2 c= 2 d= 1 e= 1", "ABC", 8, 0},
     {"ends_at_question_4", "a\nb\nc\n", "", "", 4, 1},
+    {"ends_at_question_8", "abcdeab\n", "", "", 8, 1},
     {"ends_in_a_repeat", "a\nb\nX\n", "", "", 4, 1},
     {"ends_after_white_space", "a \n\t\n", "", "", 2, 1},
     {"empty_input", "", "", "", 1, 1},
+    {"standard_input_closed", "", "", "", 1, 1, 0, output_to::pipe, input_from::closed},
     // Windows reads its standard input in text mode, where Ctrl-Z ends it.
     {"ctrl_z_among_the_answers",
      "abc\x1a"
@@ -161,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(Table, Answers, testing::ValuesIn(answer_cases),
                              return std::string(info.param.name);
                          });
 
+// A megabyte on one line before the answers: blank bytes of every kind, with
+// rejected characters and UTF-8 characters placed across the input buffer's
+// edges.
+TEST(Answers, LongLineBeforeThem)
+{
+    const std::string blanks = " \t\v\f\r";
+    std::string line;
+    int letters = 0, euros = 0;
+    for (std::size_t i = 0; line.size() < (1u << 20); i++) {
+        if (i % 4093 == 0) {
+            line += i % 2 ? "\xE2\x82\xAC" : "Z";
+            (i % 2 ? euros : letters)++;
+        } else {
+            line += blanks[i % blanks.size()];
+        }
+    }
+    run_result run = run_chisei(line + "\nabcdeabc\n");
+    // Each rejected character shows the question again; the Windows build
+    // reads a euro sign's three bytes as three characters.
+    int rejected = letters + euros * (windows_build() ? 3 : 1);
+    EXPECT_EQ(read_screen(run.out).blocks, rejected + 8);
+    EXPECT_EQ(read_screen(run.out).tallies, "a= 2 b= 2 c= 2 d= 1 e= 1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.signal, 0);
+}
+
 std::string channel_name(const testing::TestParamInfo<output_to> &info)
 {
     const char *names[] = {"pipe", "dev_full", "closed", "no_reader", "read_late", "refused_once"};
@@ -186,14 +214,18 @@ TEST_P(FailedOutput, EndsWithStatusOne)
     if (web_build() && GetParam() == output_to::closed)
         GTEST_SKIP() << "not tested: node puts /dev/null in place of a closed standard output "
                         "before any script of its runs";
-    run_result run = run_chisei("abcdeabc\n", GetParam());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.err, "");
+    for (const char *input : {"abcdeabc\n", "abc"}) { // a whole run, and one whose input ends
+        SCOPED_TRACE(input);
+        run_result run = run_chisei(input, GetParam());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.err, "");
+    }
     if (GetParam() == output_to::refusing_one_write) { // the third line is refused
-        EXPECT_EQ(run.out, "Rispondi alle domande digitando il numero della la lettera "
-                           "corrispondente.\nDopo ogni risposta per confermare batti INVIO.\n" +
-                               std::string(82 - 3, '\n'));
+        EXPECT_EQ(run_chisei("abcdeabc\n", GetParam()).out,
+                  "Rispondi alle domande digitando il numero della la lettera "
+                  "corrispondente.\nDopo ogni risposta per confermare batti INVIO.\n" +
+                      std::string(82 - 3, '\n'));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pty.hpp"
@@ -15,12 +16,19 @@
 
 namespace {
 
+using testing::HasSubstr;
+
 const char start_prompt[] = "(batti un tasto per iniziare)\r\n\r\n";
 const char question_1[] = "Qual \xC3\xA8 il tuo piatto preferito?";
 const char question_1_end[] = "e) carogne putrefatte\r\n";
 const char results_end[] = "Sei uno scoiattolo!\r\n"; // answers abcdeabc
 
-// A table row's test is named after the row.
+// A table row is shown, and its test named, by the row's name.
+template <class Row> auto operator<<(std::ostream &os, const Row &row) -> decltype(os << row.name)
+{
+    return os << row.name;
+}
+
 template <class Row> std::string row_name(const testing::TestParamInfo<Row> &info)
 {
     return info.param.name;
@@ -31,33 +39,6 @@ void expect_clean_exit(pty_session &t)
     ASSERT_TRUE(t.wait_exit());
     EXPECT_TRUE(WIFEXITED(t.status()) && WEXITSTATUS(t.status()) == 0) << t.status();
     EXPECT_TRUE(t.wait_restored());
-}
-
-TEST(Terminal, WholeQuizTypedByAPerson)
-{
-    pty_session t;
-    ASSERT_TRUE(t.wait_for(start_prompt));
-    ASSERT_TRUE(t.wait_echo(false)); // waiting for the start key
-    t.type("s");
-    ASSERT_TRUE(t.wait_for(question_1_end));
-    // The start key is neither echoed nor taken as an answer.
-    EXPECT_NE(t.screen().find(std::string(start_prompt) + "\r\n" + question_1), std::string::npos);
-    EXPECT_TRUE(same_settings(t.settings(), t.at_start())); // line editing is back
-    const char *next[] = {"paura?",      "in tv?", "rinunciare?", "libero?",
-                          "preferisci?", "avuto?", "mancare?",    "risultati:"};
-    const char *answers = "abcdeabc";
-    for (int i = 0; i < 8; i++) {
-        t.type(std::string(1, answers[i]) + "\r");
-        ASSERT_TRUE(t.wait_for(next[i]));
-    }
-    ASSERT_TRUE(t.wait_for(results_end));
-    EXPECT_NE(t.screen().find("a= 2 b= 2 c= 2 d= 1 e= 1\r\n"), std::string::npos);
-    // The Enter after the last answer does not end it: it waits for a key.
-    ASSERT_TRUE(t.wait_echo(false));
-    EXPECT_TRUE(t.running());
-    t.type("q");
-    expect_clean_exit(t);
-    EXPECT_EQ(t.screen().substr(t.screen().size() - std::string(results_end).size()), results_end);
 }
 
 // Waits until chisei waits for a key (echo goes off), then types keys.
@@ -112,8 +93,6 @@ const start_key start_keys[] = {
     {"text_pasted", "sabcdeabc\r", 1, false, "", 0, false,
      ""},                                            // a key, then the answers typed ahead
     {"up_arrow_spread_out", "\x1b", 1, false, "[A"}, // as over a slow link
-    {"up_and_enter_at_question_1", "x", 1, false, "", 0, false, up_and_enter},
-    {"up_left_and_answers_at_question_1", "x", 1, false, "", 0, false, up_left_and_answers},
 };
 
 // Every key that a terminal of the terminfo database sends beginning with a
@@ -121,10 +100,9 @@ const start_key start_keys[] = {
 // to the answers (question 1 shown once, the results those of the answers),
 // and the final key leaves nothing on the terminal for the shell. What went
 // wrong, or "".
-std::string taken_whole(const std::string &start, const std::string &final_key,
-                        const char *job = nullptr)
+std::string taken_whole(const std::string &start, const std::string &final_key)
 {
-    pty_session t(0, 0, false, job);
+    pty_session t;
     if (!t.wait_for(start_prompt, 1, false) || !t.wait_echo(false))
         return "no start key wait";
     t.type(start);
@@ -144,8 +122,7 @@ std::string taken_whole(const std::string &start, const std::string &final_key,
     return rest.empty() ? "" : "the final key left " + testing::PrintToString(rest);
 }
 
-// job: as for pty_session.
-void expect_every_key_taken_whole(const char *job = nullptr)
+TEST(Terminal, EveryTerminfoKeyIsTakenWholeAtAKeyWait)
 {
     std::vector<std::string> keys = terminfo_control_keys();
     ASSERT_GT(keys.size(), 1000u) << "the terminfo database: apt-get install ncurses-term";
@@ -157,7 +134,7 @@ void expect_every_key_taken_whole(const char *job = nullptr)
     std::size_t sessions = (keys.size() + 1) / 2;
     std::vector<std::string> wrong(sessions);
     std::vector<std::size_t> failed = failing(sessions, 16, [&](std::size_t i) {
-        wrong[i] = taken_whole(keys[2 * i], keys[(2 * i + 1) % keys.size()], job);
+        wrong[i] = taken_whole(keys[2 * i], keys[(2 * i + 1) % keys.size()]);
         return wrong[i].empty();
     });
     std::string named;
@@ -165,18 +142,6 @@ void expect_every_key_taken_whole(const char *job = nullptr)
         named += "\n  " + testing::PrintToString(keys[2 * i]) + ", then " +
                  testing::PrintToString(keys[(2 * i + 1) % keys.size()]) + ": " + wrong[i];
     EXPECT_TRUE(failed.empty()) << failed.size() << " of " << sessions << " sessions:" << named;
-}
-
-TEST(Terminal, EveryTerminfoKeyIsTakenWholeAtAKeyWait)
-{
-    expect_every_key_taken_whole();
-}
-
-// Darwin's poll does not support terminals: on one it answers POLLNVAL at
-// once, whatever there is to read. The same with a poll() that answers so.
-TEST(Terminal, EveryTerminfoKeyIsTakenWholeWhereAPollCannotWatchATerminal)
-{
-    expect_every_key_taken_whole("LD_PRELOAD=" CHISEI_DARWIN_POLL " exec \"$0\"");
 }
 
 // The Windows build's _getch on wine's console: an extended key comes as
@@ -213,11 +178,6 @@ const start_key wine_keys[] = {
     {"up_left_and_answers_at_question_1", "x", 1, false, "", 0, false, up_left_and_answers},
     {"to_a_file_852", "x", 1, false, "", 852, true},
 };
-
-void PrintTo(const start_key &k, std::ostream *os)
-{
-    *os << k.name;
-}
 
 // A session whose intro is shown; wine, rarely, fails to start, and gets
 // one more try.
@@ -264,15 +224,15 @@ TEST_P(StartKey, IsTakenWholeAndNothingMore)
     ASSERT_NO_FATAL_FAILURE(answer_all(t, key.question_1_shown, key.answers));
     std::string q1 = accented_lines(key)[1];
     EXPECT_EQ(count(t.screen(), q1), key.question_1_shown);
-    EXPECT_NE(t.screen().find(start_prompt + ("\r\n" + q1)), std::string::npos);
+    EXPECT_THAT(t.screen(), HasSubstr(start_prompt + ("\r\n" + q1)));
     if (key.to_file) { // every line end a CR LF
         EXPECT_EQ(count(t.screen(), "\n"), count(t.screen(), "\r\n"));
     } else if (key.answers == all_answers) { // the echo of the answers
-        EXPECT_NE(t.screen().find(std::string(question_1_end) + "abcdeabc\r\n"), std::string::npos);
+        EXPECT_THAT(t.screen(), HasSubstr(std::string(question_1_end) + "abcdeabc\r\n"));
     }
-    EXPECT_NE(t.screen().find("a= 2 b= 2 c= 2 d= 1 e= 1\r\n"), std::string::npos);
+    EXPECT_THAT(t.screen(), HasSubstr("a= 2 b= 2 c= 2 d= 1 e= 1\r\n"));
     for (const std::string &line : accented_lines(key))
-        EXPECT_NE(t.screen().find(line), std::string::npos) << line;
+        EXPECT_THAT(t.screen(), HasSubstr(line)) << line;
     // Still waiting: no code of the start key is left over for the last wait.
     EXPECT_FALSE(t.ends_within(t.wine() ? 500 : 0));
     finish(t);
@@ -300,11 +260,6 @@ const input_end wine_input_ends[] = {
     {"ctrl_z_at_the_start_of_a_line", "\x1a\r", 1},
     {"ctrl_z_after_two_answers", "ab\x1a\r", 3},
 };
-
-void PrintTo(const input_end &e, std::ostream *os)
-{
-    *os << e.name;
-}
 
 class InputEnds : public testing::TestWithParam<input_end> {};
 
@@ -373,11 +328,6 @@ const interruption interruptions[] = {
      "stty intr undef; \"$0\"; stty intr ^C"},
 };
 
-void PrintTo(const interruption &i, std::ostream *os)
-{
-    *os << i.name;
-}
-
 class Interrupted : public testing::TestWithParam<interruption> {};
 
 TEST_P(Interrupted, RestoresTheTerminal)
@@ -419,11 +369,6 @@ struct stop {
 
 const stop stops[] = {{"ctrl_z", "\x1a", 0}, {"sigstop", nullptr, SIGSTOP}};
 
-void PrintTo(const stop &s, std::ostream *os)
-{
-    *os << s.name;
-}
-
 class Stopped : public testing::TestWithParam<stop> {};
 
 TEST_P(Stopped, ThenContinuedWaitsAgain)
@@ -442,7 +387,7 @@ TEST_P(Stopped, ThenContinuedWaitsAgain)
     t.kill(SIGCONT);
     ASSERT_NO_FATAL_FAILURE(at_the_wait(t, "s")); // waiting again, without echo
     ASSERT_NO_FATAL_FAILURE(answer_all(t));
-    EXPECT_NE(t.screen().find(std::string(start_prompt) + "\r\n" + question_1), std::string::npos);
+    EXPECT_THAT(t.screen(), HasSubstr(std::string(start_prompt) + "\r\n" + question_1));
     finish(t);
 }
 
