@@ -57,7 +57,7 @@ const script = await bundle('page.mjs', {
 const style = await bundle('page.css', {});
 // The control characters an HTML page may not hold (all but tab and line
 // feed); the script's, in its strings, are written as escapes.
-const control = /[\0-\x08\x0b-\x1f\x7f-\x9f]/;
+const control = /[\0-\x08\x0b-\x1f\x7f-\x9f]/; // eslint-disable-line no-control-regex
 const escaped = script.replace(new RegExp(control, 'g'), c => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0')}`);
 
 // The program run once, with no input: what it writes until it first waits

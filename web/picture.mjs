@@ -30,7 +30,7 @@ export class Picture {
         this.#element.setAttribute('aria-label', `Risultato: ${rows.map(p => `${p.name} ${p.count}`).join(', ')}; ` +
             `sei ${best.map(p => p.one).join(', ')}`);
         this.#element.innerHTML = svg;
-        this.#text = `Ho fatto il quiz «Chi sei?»: ${best.map(p => p.verdict).join(' ')}`;
+        this.#text = `Ho fatto il quiz «Chi sei?»: ${best.map(p => p.verdict).join(' ')}${address()}`;
         this.#image = Object.assign(new Image(), { src: `data:image/svg+xml,${encodeURIComponent(svg)}` });
         this.#element.hidden = this.#button.hidden = false;
     }
@@ -58,6 +58,12 @@ export class Picture {
         (navigator.clipboard?.writeText(this.#text) ?? Promise.reject())
             .then(() => this.#say(`${saved}; testo copiato negli appunti.`), () => this.#say(`${saved}.`));
     }
+}
+
+// Where the friend who gets the result can take the quiz too: the page's
+// address, without query or fragment, when it is served; none from a file.
+function address() {
+    return /^https?:$/.test(location.protocol) ? ` ${location.origin}${location.pathname}` : '';
 }
 
 // The picture, 1080 wide (and as tall, or taller with more marked): a

@@ -25,7 +25,7 @@ namespace {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(fd, &set);
-    timeval limit = {timeout_ms / 1000, timeout_ms % 1000 * 1000};
+    timeval limit = {timeout_ms / 1000, static_cast<suseconds_t>(timeout_ms % 1000) * 1000};
     return select(fd + 1, to_write ? nullptr : &set, to_write ? &set : nullptr, nullptr,
                   timeout_ms < 0 ? nullptr : &limit);
 }
@@ -134,7 +134,7 @@ void on_signal(int sig)
         struct sigaction dfl = {};
         dfl.sa_handler = SIG_DFL;
         sigaction(sig, &dfl, nullptr);
-        raise(sig);
+        (void)raise(sig); // (it cannot fail for a valid signal)
         // Only a stop comes back here, once the process is continued.
         catch_signal(sig, nullptr);
         switched = was;

@@ -44,7 +44,7 @@ void start()
     started = true;
     _setmode(_fileno(stdout), _O_TEXT);
     _setmode(_fileno(stdin), _O_TEXT);
-    setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+    (void)setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer); // else the runtime's own buffer
     out_console = console_of(STD_OUTPUT_HANDLE);
     in_console = console_of(STD_INPUT_HANDLE);
 }
@@ -147,7 +147,7 @@ void write_char(char ch)
 void write_int(int v)
 {
     char digits[12];
-    std::snprintf(digits, sizeof digits, "%d", v);
+    (void)std::snprintf(digits, sizeof digits, "%d", v); // any int fits
     write_text(digits);
 }
 
@@ -158,7 +158,7 @@ void end_line()
         add_to_line(L'\r');
         add_to_line(L'\n');
     } else {
-        std::putc('\n', stdout);
+        (void)std::putc('\n', stdout); // a refused newline is not a fault: the flush says
     }
     flush();
 }

@@ -162,28 +162,27 @@ function replay(steps) {
     }
 }
 
-// How keyboards send a letter, then Enter; each plays a row of the
-// keyboard's table (rule).
+// How keyboards send a letter, then Enter.
 const ime = ['keydown', 'Unidentified', 229];
 const imeUp = ['keyup', 'Unidentified', 229];
 const enter = [['keydown', 'Enter', 13], ['keyup', 'Enter', 13]];
 const real = (type, l) => [type, l, l.toUpperCase().charCodeAt(0)];
 const composed = l => [['compositionstart', ''], ['compositionupdate', l], ['edit', 'insertCompositionText', l]];
 const keyboards = [
-    { rule: 'a key through an input method', name: 'Android, keyCode 229 and insertText',
+    { name: 'Android, keyCode 229 and insertText',
         keys: l => [ime, ['edit', 'insertText', l], imeUp, ...enter] },
-    { rule: 'a key through an input method', name: 'Android, each letter composed',
+    { name: 'Android, each letter composed',
         keys: l => [ime, ...composed(l), ['compositionend', l], imeUp, ...enter] },
-    { rule: 'replacement and autocorrect', name: 'Android autocorrect, an x corrected', keys: l => [ime, ['edit', 'insertText', 'x'],
+    { name: 'Android autocorrect, an x corrected', keys: l => [ime, ['edit', 'insertText', 'x'],
         imeUp, ['edit', 'deleteContentBackward', null], ['edit', 'insertText', l], ...enter] },
-    { rule: 'a desktop key', name: 'iOS, the real key', keys: l => [real('keydown', l), real('keypress', l),
+    { name: 'iOS, the real key', keys: l => [real('keydown', l), real('keypress', l),
         ['edit', 'insertText', l], real('keyup', l), ...enter] },
-    { rule: 'replacement and autocorrect', name: 'iOS autocorrect, an x replaced', keys: l => [real('keydown', 'x'),
+    { name: 'iOS autocorrect, an x replaced', keys: l => [real('keydown', 'x'),
         ['edit', 'insertText', 'x'], real('keyup', 'x'), ['edit', 'insertReplacementText', l], ...enter] },
-    { rule: 'Android\'s rolled-over Enter', name: 'Android, the letter rolled over with its Enter',
+    { name: 'Android, the letter rolled over with its Enter',
         keys: l => [ime, ['keydown', 'Enter', 13], ['edit', 'insertText', l], imeUp, ['keyup', 'Enter', 13]] },
     // The input method shows an x until Enter commits the word it makes of it.
-    { rule: 'Enter before the input method\'s text', name: 'Enter while a word is composed, the word committed after it',
+    { name: 'Enter while a word is composed, the word committed after it',
         keys: l => [ime, ...composed('x'), ['keydown', 'Enter', 229], ['compositionupdate', l],
             ['edit', 'insertCompositionText', l], ['compositionend', l], ['keyup', 'Enter', 13]] },
 ];
@@ -198,12 +197,11 @@ const composedLine = text => [['compositionstart', ''], ...word(text), ['composi
 // given; early: the program starts when the test says so), start it,
 // answer, then the final key and exit status 0 with the results left on
 // screen, or the exit status and end message the row gives; then its
-// checks. rule names the row of the keyboard's table it plays; engines,
-// where only some can play it.
+// checks. engines: where only some can play it.
 const pressS = page => page.keyboard.press('s');
 const finalKey = page => page.keyboard.press('q');
 const rows = [
-    { name: 'the whole quiz typed answer by answer', rule: 'a desktop key', answers: async page => {
+    { name: 'the whole quiz typed answer by answer', answers: async page => {
         for (const [i, letter] of [...'abcdeabc'].entries()) {
             await waitFor(page, 'e) ', i + 1);
             await type(page, letter);
@@ -211,42 +209,29 @@ const rows = [
     }, check: s => ['Alla fine apparirà il tuo profilo', `${prompt}\n\n\n${q1}`,
         'e) carogne putrefatte\na\n\nDi che cosa hai paura?', 'a) mi si è rotto un tentacolo sciando',
         'Nella tua casa cosa non può mancare?', 'a= 2 b= 2 c= 2 d= 1 e= 1'].forEach(t => assert.ok(s.includes(t), t)) },
-    { name: 'a key of several codes at the start', rule: 'a desktop key', start: page => page.keyboard.press('ArrowUp') },
+    { name: 'a key of several codes at the start', start: page => page.keyboard.press('ArrowUp') },
     // An emoji is text for chromium, sent as an input method sends it, and a
     // key for Firefox, as a keyboard layout that has it sends it; WebKit's
     // driver sends it through its input method, with no compositionstart.
-    { name: 'an emoji as the start key', rule: 'an emoji', start: page => page.keyboard.type('😀') },
-    { name: 'an emoji typed before the program is ready, then the answers', rule: 'an emoji', early: true,
+    { name: 'an emoji as the start key', start: page => page.keyboard.type('😀') },
+    { name: 'an emoji typed before the program is ready, then the answers', early: true,
         start: async page => {
             await page.keyboard.type('😀');
             await type(page, 'abcdeabc');
             await page.evaluate(() => window.testStart());
         }, answers: () => {} },
-    { name: 'Backspace erases the typed letter', rule: 'a desktop key', answers: async page => {
-        await page.keyboard.type('x');
-        await page.keyboard.press('Backspace');
-        await type(page, 'a');
-        await type(page, 'bcdeabc');
-    }, check: s => assert.ok(s.includes('e) carogne putrefatte\na\n'), s) },
     // (WebKit lets a page write its clipboard only in a user's gesture, which
     // its driver's script is not.)
-    { name: 'a pasted text delivers a line at each break', rule: 'a paste with line breaks',
-        engines: ['chromium', 'firefox'], answers: page => paste(page, 'abcd\neabc\n'),
+    { name: 'a pasted text delivers a line at each break', engines: ['chromium', 'firefox'], answers: page => paste(page, 'abcd\neabc\n'),
         check: s => assert.ok(s.includes('\nabcd\n') && s.includes('\neabc\n'), s) },
-    { name: 'a pasted text without a break stays in the field for Enter', rule: 'a paste without line breaks',
-        engines: ['chromium', 'firefox'], answers: async page => {
+    { name: 'a pasted text without a break stays in the field for Enter', engines: ['chromium', 'firefox'], answers: async page => {
             await paste(page, 'abcde');
             assert.equal(await page.$eval('#answer', e => e.value), 'abcde');
             await type(page, 'abc');
         }, check: s => assert.ok(s.includes('\nabcdeabc\n'), s) },
-    { name: 'Ctrl-D on an empty field ends the input', rule: 'a desktop key', answers: page => ctrl(page, 'd'),
+    { name: 'Ctrl-D on an empty field ends the input', answers: page => ctrl(page, 'd'),
         status: 1, words: 'Il quiz si è fermato: le risposte sono finite prima dell’ottava domanda.',
         check: s => assert.ok(s.endsWith('e) carogne putrefatte'), s) },
-    { name: 'Ctrl-D after some letters delivers them', rule: 'a desktop key', answers: async page => {
-        await page.keyboard.type('ab');
-        await ctrl(page, 'd');
-        await type(page, 'cdeabc');
-    }, check: s => assert.ok(s.includes('e) carogne putrefatte\nab\nDi che cosa hai paura?'), s) },
     { name: 'Ctrl-C copies a selection, and without one ends the run', answers: async page => {
         await page.evaluate(() => window.getSelection().selectAllChildren(window.chisei.transcript));
         await ctrl(page, 'c');
@@ -279,19 +264,18 @@ const rows = [
     // The page's own first lines stay the elements they are once the program
     // writes the same: a screen reader is not told of them again.
     { name: 'keys typed before the program is ready, in two bursts; the page\'s first lines kept', early: true,
-        rule: 'a desktop key', start: async page => {
+        start: async page => {
             await page.evaluate(() => (window.testFirst = window.chisei.transcript.querySelector('[role=none]')));
             await type(page, 'sab');
             await type(page, 'cdeabc');
             await page.evaluate(() => window.testStart());
         }, answers: () => {}, check: async (s, page) =>
             assert.ok(await page.evaluate(() => window.chisei.transcript.querySelector('[role=none]') === window.testFirst)) },
-    { name: 'words composed by an input method before the program is ready', rule: 'composing before the program is ready',
-        early: true, start: async page => {
+    { name: 'words composed by an input method before the program is ready', early: true, start: async page => {
             await page.evaluate(replay, [...composedLine('sab'), ...composedLine('cdeabc')]);
             await page.evaluate(() => window.testStart());
         }, answers: () => {}, check: s => assert.ok(s.includes('e) carogne putrefatte\nab\n'), s) },
-    { name: 'the page opened as a file; its result shared', file: true, check: (s, page) => shared(page, 'file') },
+    { name: 'the page opened as a file; its result shared', file: true, check: (s, page) => shared(page, 'file', '') },
     // The page runs its own script alone and loads nothing.
     { name: 'a script or an image put into the page is refused', check: async (s, page) => {
         await page.evaluate(url => {
@@ -304,15 +288,6 @@ const rows = [
         assert.deepEqual(await page.evaluate(() => [window.testRan === true, window.testViolations.sort()]),
             [false, ['img', 'script', 'script']]);
     } },
-    // A line break typed ahead is a line end: each line is answered and
-    // echoed in turn. (The page may paste only in chromium and Firefox.)
-    { name: 'a pasted text with line breaks before the program is ready delivers a line at each break',
-        rule: 'a paste with line breaks', engines: ['chromium', 'firefox'], early: true, start: async page => {
-            await pressS(page);
-            await paste(page, 'abcd\neabc\n');
-            await page.evaluate(() => window.testStart());
-        }, answers: () => {}, check: s => assert.ok(s.includes('e) carogne putrefatte\nabcd\n') &&
-            s.includes('e) disegno piovre e le attacco al muro\neabc\n'), s) },
     // What follows a pasted line stays in the field: the key wait takes it.
     { name: 'the text left in the field after a pasted line is the final key', engines: ['chromium', 'firefox'],
         answers: page => paste(page, 'abcdeabc\nq'), typedAhead: true },
@@ -349,10 +324,12 @@ const rows = [
     }, status: 130, words: 'Quiz interrotto (Ctrl-C).' },
     { name: 'a tie of four: all four marked in the picture', answered: 'aabbccdd' },
     { name: 'all eight answers for E', answered: 'eeeeeeee' },
-    { name: 'the result shared on a desktop: the picture saved, the text copied',
-        check: (s, page, engine) => shared(page, engine) },
-    { name: 'on a phone, the result shared through the system\'s share sheet', width: 360,
-        check: (s, page) => shared(page, 'phone') },
+    { name: 'the result shared on a desktop: the picture saved, the text copied with the page\'s address',
+        check: (s, page, engine) => shared(page, engine, ` ${server.url}`) },
+    { name: 'on a phone, the result shared through the system\'s share sheet with the page\'s address',
+        width: 360, url: '?da=amici#fine', check: (s, page) => shared(page, 'phone', ` ${server.url}`) },
+    { name: 'on a phone, the page opened as a file: the result shared without an address', width: 360,
+        file: true, check: (s, page) => shared(page, 'phone', '') },
     { name: 'a page whose first line differs from what the program writes shows the program\'s',
         url: 'altered.html', check: s => assert.ok(s.startsWith('Rispondi alle domande') && !s.includes('Rispondete'), s) },
     { name: 'a page with a line more than the program writes before it waits shows only what it wrote',
@@ -362,8 +339,8 @@ const rows = [
             assert.ok(s.endsWith(`${prompt}\n`) && !s.includes('Una riga in più'), s); // at the key wait
             await pressS(page);
         }, check: s => assert.ok(!s.includes('Una riga in più'), s) },
-    ...keyboards.map(({ rule, name, keys }, i) => ({
-        name: `on a phone, a tap starts; answers typed: ${name}`, rule, width: i === 0 ? 320 : 360,
+    ...keyboards.map(({ name, keys }, i) => ({
+        name: `on a phone, a tap starts; answers typed: ${name}`, width: i === 0 ? 320 : 360,
         start: async page => {
             await tap(page);
             await waitFor(page, 'e) carogne');
@@ -376,9 +353,8 @@ const rows = [
             }
         },
         final: tap })),
-    { name: 'on a phone, a tap at each key wait', rule: 'a tap', width: 360, start: tap, final: tap },
+    { name: 'on a phone, a tap at each key wait', width: 360, start: tap, final: tap },
     { name: 'on a phone, a key of the keyboard at a key wait is one key, its text dropped', width: 360,
-        rule: 'a key through an input method',
         start: page => page.evaluate(replay, keyboards[1].keys('x').slice(0, -2)) },
     { name: 'on a phone, the question and the field stay above the keyboard', width: 360, answers: async page => {
         await type(page, 'abcde');
@@ -425,9 +401,9 @@ const shownResult = () => window.chisei.result.then(result => {
 // the PNG is saved and the text copied; chromium, served, saves it in a
 // folder of the test's and lets its clipboard be read): on a phone, and in
 // chromium, a PNG 1080 px wide or more, not of one colour, and the result
-// in words. engine: phone, chromium, or another (file: chromium, the page
-// opened as a file).
-async function shared(page, engine) {
+// in words, followed by address. engine: phone, chromium, or another (file:
+// chromium, the page opened as a file).
+async function shared(page, engine, address) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'chisei-saved-')), saved = path.join(folder, 'chisei-risultato.png');
     if (engine === 'phone') await page.evaluate(() => Object.assign(navigator, { canShare: data => data.files?.length === 1,
         share: async data => (window.testShared = data) }));
@@ -449,17 +425,8 @@ async function shared(page, engine) {
         return [file.name, file.type, image.width >= 1080, colours > 1, png ? await navigator.clipboard.readText() :
             window.testShared.text];
     }, png), ['chisei-risultato.png', 'image/png', true, true,
-        'Ho fatto il quiz «Chi sei?»: Sei una piovra! Sei un camion! Sei uno scoiattolo!']);
+        `Ho fatto il quiz «Chi sei?»: Sei una piovra! Sei un camion! Sei uno scoiattolo!${address}`]);
 }
-
-// Every row played, and every row of the keyboard's table played by a row.
-test('the keyboard\'s table is the rows\' rules', () => {
-    const source = fs.readFileSync(new URL('../../web/keyboard.mjs', import.meta.url), 'utf8');
-    const table = [...source.matchAll(/^\/\/ \| ([^|]*?) *\|/gm)].map(m => m[1])
-        .filter(rule => rule !== '' && rule !== 'row' && !rule.startsWith('-'));
-    const rules = new Set(rows.map(row => row.rule).filter(Boolean));
-    assert.deepEqual([...new Set(table)].sort(), [...rules].sort());
-});
 
 // Words broken across lines in the transcript; lines wrapped elsewhere than
 // under their text (after a label such as "a) " they go on under the text

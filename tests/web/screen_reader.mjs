@@ -1,7 +1,8 @@
 // A real screen reader, as a blind person uses it: Orca on a display of its
-// own (Xvfb), with the accessibility bus on a private D-Bus session, and a
-// private speech-dispatcher whose synthesizer (speech_module.mjs) writes
-// down what Orca would have said instead of saying it. A browser opens the
+// own (Xvfb), with the accessibility bus on the D-Bus session that the test
+// runs in (dbus-run-session), and a private speech-dispatcher whose
+// synthesizer (speech_module.mjs) writes down what Orca would have said
+// instead of saying it. A browser opens the
 // page there, and keys are pressed on the X display (xdotool), as by a
 // person. (Not xdotool's windowfocus: it puts Orca in browse mode, where
 // letters are its own commands.)
@@ -27,7 +28,9 @@ const started = new Set();
 const killGroup = pid => {
     try {
         process.kill(-pid, 'SIGKILL');
-    } catch {}
+    } catch {
+        // gone already
+    }
     started.delete(pid);
 };
 process.on('exit', () => started.forEach(killGroup));
@@ -155,10 +158,9 @@ export class ScreenReader {
         this.#display = await this.#startX();
         this.#env = { PATH: process.env.PATH ?? '/usr/bin:/bin', HOME: home, XDG_RUNTIME_DIR: run,
             DISPLAY: this.#display, LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', GNOME_ACCESSIBILITY: '1',
-            GTK_MODULES: 'gail:atk-bridge', NO_AT_BRIDGE: '0', DBUS_SESSION_BUS_ADDRESS: `unix:path=${run}/bus`,
-            MOZ_CRASHREPORTER_DISABLE: '1', CHISEI_SPEECH_LOG: this.#log };
-        this.#spawn('dbus-daemon', ['--session', '--nofork', `--address=unix:path=${run}/bus`]);
-        await this.#waitFor(() => fs.existsSync(`${run}/bus`), 10000, 'the D-Bus session');
+            GTK_MODULES: 'gail:atk-bridge', NO_AT_BRIDGE: '0', MOZ_CRASHREPORTER_DISABLE: '1',
+            DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS, CHISEI_SPEECH_LOG: this.#log };
+        if (!this.#env.DBUS_SESSION_BUS_ADDRESS) throw new Error('no D-Bus session: run under dbus-run-session');
         this.#spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately']);
         await this.#waitFor(() => this.#run('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus',
             '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], true), 10000, 'the accessibility bus');
