@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <elf.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iconv.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -28,27 +28,6 @@ const char *env_or(const char *name, const char *fallback)
 void set_nonblocking(int fd)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// The qemu that runs a Linux build for another CPU, as its ELF header names
-// the CPU; nullptr for this machine's own, or a build that is no ELF file.
-const char *qemu_for(const std::string &program)
-{
-    unsigned char h[EI_NIDENT + 4] = {};
-    std::ifstream(program, std::ios::binary).read(reinterpret_cast<char *>(h), sizeof h);
-    if (std::memcmp(h, ELFMAG, SELFMAG) != 0)
-        return nullptr;
-    const unsigned char *m = h + EI_NIDENT + 2; // e_machine, in the file's byte order
-    switch (h[EI_DATA] == ELFDATA2MSB ? m[0] << 8 | m[1] : m[1] << 8 | m[0]) {
-    case EM_AARCH64:
-        return "qemu-aarch64-static";
-    case EM_386:
-        return "qemu-i386-static";
-    case EM_S390:
-        return "qemu-s390x-static";
-    default:
-        return nullptr;
-    }
 }
 
 [[noreturn]] void exec_chisei(int in_fd, int out_fd, int err_fd, int wine_err_fd, output_to out,
@@ -75,7 +54,6 @@ const char *qemu_for(const std::string &program)
         setenv("LD_PRELOAD", CHISEI_REFUSE_WRITE, 1);
     dup2(err_fd, 2);
     std::string program = env_or("CHISEI_PROGRAM", "chisei");
-    const char *qemu = qemu_for(program);
     if (web_build()) {
         std::string host = CHISEI_TEST_DIR "/web/run_node.mjs";
         execlp("node", "node", host.c_str(), program.c_str(), static_cast<char *>(nullptr));
@@ -83,8 +61,6 @@ const char *qemu_for(const std::string &program)
         set_wine_environment(program);
         dup2(wine_err_fd, 2);
         execlp("wine", "wine", program.c_str(), static_cast<char *>(nullptr));
-    } else if (qemu) {
-        execlp(qemu, qemu, program.c_str(), static_cast<char *>(nullptr));
     } else {
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
     }
@@ -289,11 +265,17 @@ int count(const std::string &text, const std::string &part)
 
 namespace {
 
-struct accent {
-    const char *utf8;
-    char cp850;
-};
-const accent accents[] = {{"\xC3\xA0", '\x85'}, {"\xC3\xA8", '\x8A'}, {"\xC3\xB2", '\x95'}};
+// Text in another encoding, as iconv converts it.
+std::string converted(const std::string &text, const char *to, const char *from)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::string out(text.size() * 4, '\0');
+    char *in = const_cast<char *>(text.data()), *at = &out[0];
+    std::size_t in_left = text.size(), out_left = out.size();
+    EXPECT_NE(iconv(cd, &in, &in_left, &at, &out_left), static_cast<std::size_t>(-1)) << text;
+    iconv_close(cd);
+    return out.substr(0, out.size() - out_left);
+}
 
 std::string replace_all(std::string s, const std::string &from, const std::string &to)
 {
@@ -304,11 +286,9 @@ std::string replace_all(std::string s, const std::string &from, const std::strin
 
 } // namespace
 
-std::string in_cp850(std::string utf8)
+std::string in_cp850(const std::string &utf8)
 {
-    for (const accent &a : accents)
-        utf8 = replace_all(utf8, a.utf8, std::string(1, a.cp850));
-    return utf8;
+    return converted(utf8, "CP850", "UTF-8");
 }
 
 std::string as_written(const std::string &utf8_lf)
@@ -325,9 +305,7 @@ std::string as_read(const std::string &raw)
     std::string s = replace_all(raw, "\r\n", "\n");
     EXPECT_EQ(std::count(s.begin(), s.end(), '\r'), 0) << "stray CR";
     EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), count(raw, "\r\n")) << "bare LF";
-    for (const accent &a : accents)
-        s = replace_all(s, std::string(1, a.cp850), a.utf8);
-    return s;
+    return converted(s, "UTF-8", "CP850");
 }
 
 shown read_screen(const std::string &out)

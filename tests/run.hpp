@@ -26,9 +26,8 @@ struct run_result {
 // CHISEI_PROGRAM names the binary. A chisei.exe is the Windows build: it
 // runs under wine, with the wine prefix beside it, and writes code page 850
 // and CR LF. A chisei.js is the web build: it runs under node, with node's
-// standard streams for the page's terminal. A Linux build for another CPU
-// (arm64, i386, s390x) runs under qemu's user mode, with the C library that
-// Debian's multiarch installs for that CPU.
+// standard streams for the page's terminal. (A build for another CPU runs
+// through a script that starts it under qemu: tests/package.)
 // nonblocking_slow_reader: standard output is a non-blocking pipe that is
 // not read until it is well filled. refusing_one_write: a pipe whose third
 // write fails (ENOSPC) and no other, through a preloaded library (not for
@@ -64,7 +63,7 @@ class wine_log {
 int count(const std::string &text, const std::string &part); // occurrences of part
 
 // Text with UTF-8 accented letters, with those letters in code page 850.
-std::string in_cp850(std::string utf8);
+std::string in_cp850(const std::string &utf8);
 
 // Expected bytes as this build writes them, from text written with UTF-8
 // accented letters and LF line ends.
