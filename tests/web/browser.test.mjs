@@ -220,6 +220,26 @@ const rows = [
             await type(page, 'abcdeabc');
             await page.evaluate(() => window.testStart());
         }, answers: () => {} },
+    // The page's own handling of keys and pastes, which the engines leave to
+    // it alike: played in chromium.
+    { name: 'Backspace erases the typed letter', engines: ['chromium'], answers: async page => {
+        await page.keyboard.type('x');
+        await page.keyboard.press('Backspace');
+        await type(page, 'a');
+        await type(page, 'bcdeabc');
+    }, check: s => assert.ok(s.includes('e) carogne putrefatte\na\n'), s) },
+    { name: 'Ctrl-D after some letters delivers them', engines: ['chromium'], answers: async page => {
+        await page.keyboard.type('ab');
+        await ctrl(page, 'd');
+        await type(page, 'cdeabc');
+    }, check: s => assert.ok(s.includes('e) carogne putrefatte\nab\nDi che cosa hai paura?'), s) },
+    { name: 'a pasted text with line breaks before the program is ready delivers a line at each break',
+        engines: ['chromium'], early: true, start: async page => {
+            await pressS(page);
+            await paste(page, 'abcd\neabc\n');
+            await page.evaluate(() => window.testStart());
+        }, answers: () => {}, check: s => assert.ok(s.includes('e) carogne putrefatte\nabcd\n') &&
+            s.includes('e) disegno piovre e le attacco al muro\neabc\n'), s) },
     // (WebKit lets a page write its clipboard only in a user's gesture, which
     // its driver's script is not.)
     { name: 'a pasted text delivers a line at each break', engines: ['chromium', 'firefox'], answers: page => paste(page, 'abcd\neabc\n'),
