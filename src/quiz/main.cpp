@@ -1,5 +1,9 @@
 // chisei: eight questions, five profiles, and the profile (or profiles)
-// that got the most answers.
+// that got the most answers. The quiz runs once a process: the tallies and
+// the highest tally count from the zero that static storage starts them at.
+// The exit status is 0 for a completed quiz, and 1 when the answers end
+// first (right after the question they left open) or the output could not
+// be written.
 #include <cassert>
 
 #include "../console/console.hpp"
