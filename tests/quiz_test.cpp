@@ -214,18 +214,18 @@ TEST_P(FailedOutput, EndsWithStatusOne)
     if (web_build() && GetParam() == output_to::closed)
         GTEST_SKIP() << "not tested: node puts /dev/null in place of a closed standard output "
                         "before any script of its runs";
-    for (const char *input : {"abcdeabc\n", "abc"}) { // a whole run, and one whose input ends
+    const std::string whole = "abcdeabc\n";
+    for (const std::string &input : {whole, std::string("abc")}) { // and an input that ends
         SCOPED_TRACE(input);
         run_result run = run_chisei(input, GetParam());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.err, "");
-    }
-    if (GetParam() == output_to::refusing_one_write) { // the third line is refused
-        EXPECT_EQ(run_chisei("abcdeabc\n", GetParam()).out,
-                  "Rispondi alle domande digitando il numero della la lettera "
-                  "corrispondente.\nDopo ogni risposta per confermare batti INVIO.\n" +
-                      std::string(82 - 3, '\n'));
+        if (GetParam() == output_to::refusing_one_write && input == whole) { // the third line
+            EXPECT_EQ(run.out, "Rispondi alle domande digitando il numero della la lettera "
+                               "corrispondente.\nDopo ogni risposta per confermare batti INVIO.\n" +
+                                   std::string(82 - 3, '\n'));
+        }
     }
 }
 
