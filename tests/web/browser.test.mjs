@@ -242,9 +242,11 @@ const rows = [
             s.includes('e) disegno piovre e le attacco al muro\neabc\n'), s) },
     // (WebKit lets a page write its clipboard only in a user's gesture, which
     // its driver's script is not.)
-    { name: 'a pasted text delivers a line at each break', engines: ['chromium', 'firefox'], answers: page => paste(page, 'abcd\neabc\n'),
+    { name: 'a pasted text delivers a line at each break', engines: ['chromium', 'firefox'],
+        answers: page => paste(page, 'abcd\neabc\n'),
         check: s => assert.ok(s.includes('\nabcd\n') && s.includes('\neabc\n'), s) },
-    { name: 'a pasted text without a break stays in the field for Enter', engines: ['chromium', 'firefox'], answers: async page => {
+    { name: 'a pasted text without a break stays in the field for Enter', engines: ['chromium', 'firefox'],
+        answers: async page => {
             await paste(page, 'abcde');
             assert.equal(await page.$eval('#answer', e => e.value), 'abcde');
             await type(page, 'abc');
@@ -291,7 +293,8 @@ const rows = [
             await page.evaluate(() => window.testStart());
         }, answers: () => {}, check: async (s, page) =>
             assert.ok(await page.evaluate(() => window.chisei.transcript.querySelector('[role=none]') === window.testFirst)) },
-    { name: 'words composed by an input method before the program is ready', early: true, start: async page => {
+    { name: 'words composed by an input method before the program is ready', early: true,
+        start: async page => {
             await page.evaluate(replay, [...composedLine('sab'), ...composedLine('cdeabc')]);
             await page.evaluate(() => window.testStart());
         }, answers: () => {}, check: s => assert.ok(s.includes('e) carogne putrefatte\nab\n'), s) },

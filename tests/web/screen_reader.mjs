@@ -2,10 +2,9 @@
 // own (Xvfb), with the accessibility bus on the D-Bus session that the test
 // runs in (dbus-run-session), and a private speech-dispatcher whose
 // synthesizer (speech_module.mjs) writes down what Orca would have said
-// instead of saying it. A browser opens the
-// page there, and keys are pressed on the X display (xdotool), as by a
-// person. (Not xdotool's windowfocus: it puts Orca in browse mode, where
-// letters are its own commands.)
+// instead of saying it. A browser opens the page there, and keys are pressed
+// on the X display (xdotool), as by a person. (Not xdotool's windowfocus: it
+// puts Orca in browse mode, where letters are its own commands.)
 //
 //   const reader = await ScreenReader.start();
 //   await reader.open('firefox', url);  // until the page has been announced
