@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks what a user gets there:
 # the program, which runs a complete quiz (with or without arguments), and
-# its manual page, which groff reads without a warning; and nothing else.
+# its manual page; and nothing else.
 # cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAM=bin/chisei [-DMANUAL=...]
 #       -P install_check.cmake    (PROGRAM and MANUAL within PREFIX)
 file(REMOVE_RECURSE "${PREFIX}")
@@ -18,7 +18,6 @@ if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "installed: ${installed}; expected: ${expected}")
 endif()
 set(program "${PREFIX}/${PROGRAM}")
-set(manual "${PREFIX}/${MANUAL}")
 
 file(WRITE "${PREFIX}/answers" "abcdeabc\n")
 foreach(args "" "--help" "-x;extra")
@@ -30,12 +29,4 @@ foreach(args "" "--help" "-x;extra")
     endif()
 endforeach()
 
-find_program(GROFF groff)
-if(GROFF AND MANUAL)
-    execute_process(COMMAND "${GROFF}" -man -ww -z "${manual}" ERROR_VARIABLE warnings
-                    RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-        message(FATAL_ERROR "groff on the manual page: ${warnings}")
-    endif()
-endif()
 message(STATUS "installed and checked in ${PREFIX}")

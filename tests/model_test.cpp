@@ -209,15 +209,17 @@ TEST(TerminfoKeys, AtAnAnswerAreTakenAsTheModelSays)
     std::vector<std::string> keys = terminfo_control_keys();
     ASSERT_GT(keys.size(), 1000u) << "the terminfo database: apt-get install ncurses-term";
     std::vector<batch> all = batches(keys);
-    std::vector<std::size_t> failed = failing(all.size(), 4, [&](std::size_t i) {
-        return agrees(batch_input(all[i].keys, all[i].between_answers));
-    });
+    std::size_t failed = 0;
     std::string named;
-    for (std::size_t i : failed)
-        for (const std::string &key : all[i].keys)
-            if (!agrees(batch_input({key}, all[i].between_answers)))
+    for (const batch &b : all) {
+        if (agrees(batch_input(b.keys, b.between_answers)))
+            continue;
+        failed++;
+        for (const std::string &key : b.keys)
+            if (!agrees(batch_input({key}, b.between_answers)))
                 named += "\n  " + testing::PrintToString(key);
-    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << all.size() << " batches:" << named;
+    }
+    EXPECT_EQ(failed, 0u) << failed << " of " << all.size() << " batches:" << named;
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "run.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -30,8 +29,24 @@ void set_nonblocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-[[noreturn]] void exec_chisei(int in_fd, int out_fd, int err_fd, int wine_err_fd, output_to out,
-                              input_from in)
+// The environment chisei.exe runs in under wine: the wine prefix beside it,
+// a UTF-8 locale, no address space randomization, and none of wine's own
+// messages (its errors still show on standard error).
+void set_wine_environment(const std::string &program)
+{
+    std::string prefix = program.substr(0, program.rfind('/') + 1) + "wineprefix";
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    // wine's console talks to a terminal in the locale's encoding.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    // Debian's wine has no preloader to keep the addresses it needs free:
+    // with the address space laid out at random, now and then one is taken
+    // and wine ends before the program starts ("failed to map the shared
+    // user data"). Without randomization, it always finds them.
+    personality(ADDR_NO_RANDOMIZE);
+}
+
+[[noreturn]] void exec_chisei(int in_fd, int out_fd, int err_fd, output_to out, input_from in)
 {
     setsid();
     signal(SIGPIPE, SIG_DFL);
@@ -59,7 +74,6 @@ void set_nonblocking(int fd)
         execlp("node", "node", host.c_str(), program.c_str(), static_cast<char *>(nullptr));
     } else if (windows_build()) {
         set_wine_environment(program);
-        dup2(wine_err_fd, 2);
         execlp("wine", "wine", program.c_str(), static_cast<char *>(nullptr));
     } else {
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
@@ -134,10 +148,9 @@ run_result run_chisei(const std::string &input, output_to out, input_from in_fro
     int in[2], outp[2], errp[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(outp, O_CLOEXEC) != 0 || pipe2(errp, O_CLOEXEC) != 0)
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    wine_log log;
     pid_t pid = fork();
     if (pid == 0)
-        exec_chisei(in[0], outp[1], errp[1], log.fd(), out, in_from);
+        exec_chisei(in[0], outp[1], errp[1], out, in_from);
     close(in[0]);
     close(outp[1]);
     close(errp[1]);
@@ -196,73 +209,6 @@ bool web_build()
     return program_ends_with(".js");
 }
 
-void set_wine_environment(const std::string &program)
-{
-    std::string prefix = program.substr(0, program.rfind('/') + 1) + "wineprefix";
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-    // wine's console talks to a terminal in the locale's encoding.
-    setenv("LC_ALL", "C.UTF-8", 1);
-    // Debian's wine has no preloader to keep the addresses it needs free:
-    // with the address space laid out at random, now and then one is taken
-    // and wine ends before the program starts ("failed to map the shared
-    // user data"). Without randomization, it always finds them.
-    personality(ADDR_NO_RANDOMIZE);
-}
-
-namespace {
-
-// wine's messages during the current test, shown if it fails.
-std::string wine_messages;
-
-class wine_messages_on_failure : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo &) override
-    {
-        wine_messages.clear();
-    }
-    void OnTestEnd(const testing::TestInfo &info) override
-    {
-        if (info.result()->Failed() && !wine_messages.empty())
-            std::printf("wine's own messages during this test:\n%s", wine_messages.c_str());
-    }
-};
-
-const bool listening = [] {
-    testing::UnitTest::GetInstance()->listeners().Append(new wine_messages_on_failure);
-    return true;
-}();
-
-} // namespace
-
-wine_log::wine_log()
-{
-    if (!windows_build())
-        return;
-    char name[] = "/tmp/chisei-wine-XXXXXX";
-    fd_ = mkostemp(name, O_CLOEXEC);
-    if (fd_ >= 0)
-        unlink(name); // read back through fd_
-}
-
-wine_log::~wine_log()
-{
-    if (fd_ < 0)
-        return;
-    char buf[4096];
-    std::string text;
-    for (ssize_t got; (got = pread(fd_, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
-        text.append(buf, static_cast<std::size_t>(got));
-    wine_messages += text.empty() ? "(none)\n" : text;
-    close(fd_);
-}
-
-int count(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
-}
-
 namespace {
 
 // Text in another encoding, as iconv converts it.
@@ -286,26 +232,20 @@ std::string replace_all(std::string s, const std::string &from, const std::strin
 
 } // namespace
 
-std::string in_cp850(const std::string &utf8)
-{
-    return converted(utf8, "CP850", "UTF-8");
-}
-
 std::string as_written(const std::string &utf8_lf)
 {
     if (!windows_build())
         return utf8_lf;
-    return in_cp850(replace_all(utf8_lf, "\n", "\r\n"));
+    return converted(replace_all(utf8_lf, "\n", "\r\n"), "CP850", "UTF-8");
 }
 
 std::string as_read(const std::string &raw)
 {
     if (!windows_build())
         return raw;
-    std::string s = replace_all(raw, "\r\n", "\n");
-    EXPECT_EQ(std::count(s.begin(), s.end(), '\r'), 0) << "stray CR";
-    EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), count(raw, "\r\n")) << "bare LF";
-    return converted(s, "UTF-8", "CP850");
+    // Every CR and every LF in a CR LF.
+    EXPECT_EQ(replace_all(raw, "\r\n", "").find_first_of("\r\n"), std::string::npos) << raw;
+    return converted(replace_all(raw, "\r\n", "\n"), "UTF-8", "CP850");
 }
 
 shown read_screen(const std::string &out)

@@ -38,32 +38,6 @@ run_result run_chisei(const std::string &input, output_to out = output_to::pipe,
 
 bool windows_build();
 bool web_build();
-// The environment chisei.exe runs in under wine: the wine prefix beside it,
-// a UTF-8 locale, and no address space randomization.
-void set_wine_environment(const std::string &program);
-
-// A file for wine's own messages during one run of the Windows build (its
-// standard error goes there): made before the run, and when the run is over
-// what it holds is kept, to be shown if the current test fails.
-class wine_log {
-  public:
-    wine_log();
-    ~wine_log();
-    wine_log(const wine_log &) = delete;
-    wine_log &operator=(const wine_log &) = delete;
-    int fd() const
-    {
-        return fd_;
-    } // -1 for the other builds
-
-  private:
-    int fd_ = -1;
-};
-
-int count(const std::string &text, const std::string &part); // occurrences of part
-
-// Text with UTF-8 accented letters, with those letters in code page 850.
-std::string in_cp850(const std::string &utf8);
 
 // Expected bytes as this build writes them, from text written with UTF-8
 // accented letters and LF line ends.

@@ -1,11 +1,8 @@
 #include "terminfo.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include <curses.h>
 #include <term.h>
@@ -59,25 +56,4 @@ std::vector<std::string> terminfo_control_keys()
         }
     }
     return {keys.begin(), keys.end()};
-}
-
-std::vector<std::size_t> failing(std::size_t count, int threads,
-                                 const std::function<bool(std::size_t)> &check)
-{
-    std::atomic<std::size_t> next{0};
-    std::mutex guard;
-    std::vector<std::size_t> failed;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; t++)
-        workers.emplace_back([&] {
-            for (std::size_t i; (i = next++) < count;)
-                if (!check(i)) {
-                    std::lock_guard<std::mutex> lock(guard);
-                    failed.push_back(i);
-                }
-        });
-    for (std::thread &worker : workers)
-        worker.join();
-    std::sort(failed.begin(), failed.end());
-    return failed;
 }
