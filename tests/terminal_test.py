@@ -80,12 +80,11 @@ def command(job, code_page, output_file):
     # goes to a file.
     if not WINE:
         return ['sh', '-c', job, PROGRAM] if job else [PROGRAM]
-    def windows(path): return 'Z:' + path.replace('/', '\\')
-    run = windows(PROGRAM) + (f' >{windows(output_file)}' if output_file else '')
-    if code_page:
-        run = f'chcp {code_page} >nul && {run}'
-    # (setarch -R: see set_wine_environment in run.cpp.)
-    return ['setarch', os.uname().machine, '-R', 'wine', *(['cmd', '/c', run] if code_page or output_file else [PROGRAM])]
+    wine = ['setarch', os.uname().machine, '-R', 'wine']  # (setarch -R: see set_wine_environment in run.cpp)
+    if not code_page and not output_file:
+        return wine + [PROGRAM]
+    run = 'Z:' + PROGRAM.replace('/', '\\') + (' >Z:' + output_file.replace('/', '\\') if output_file else '')
+    return wine + ['cmd', '/c', f'chcp {code_page} >nul && {run}' if code_page else run]
 
 
 class Session:
