@@ -4,6 +4,7 @@
 # its console, and plays the rows for wine's console instead.
 #   CHISEI_PROGRAM=build/debug/chisei CHISEI_TERMINFO_KEYS=build/debug/tests/terminfo_keys \
 #   python3 -m pytest tests/terminal_test.py
+import contextlib
 import fcntl
 import multiprocessing
 import os
@@ -35,8 +36,9 @@ ALL_ANSWERS = b'abcdeabc\r'
 
 # The settings of a new terminal, which are a login shell's: line editing,
 # echo, the signal keys, DEL as erase.
-_, _fresh = os.openpty()
-AT_START = termios.tcgetattr(_fresh)
+master, slave = os.openpty()
+AT_START = termios.tcgetattr(slave)
+os.close(master), os.close(slave)
 
 # The session leader, a minimal job-control shell: runs its arguments as its
 # foreground job, in a process group of its own, with every signal at its
@@ -122,7 +124,8 @@ class Session:
 
     def close(self):
         if self.pid and not self.ended():
-            os.killpg(self.pid, signal.SIGKILL)  # the job, and what it started
+            with contextlib.suppress(ProcessLookupError):  # (gone meanwhile)
+                os.killpg(self.pid, signal.SIGKILL)  # the job, and what it started
             self.ends_within(DEADLINE)
         self.child.close(force=True)
         os.close(self.events)
@@ -262,6 +265,7 @@ START_KEYS = [
     Key('arrow_and_x_at_once', '\x1b[Ax'),  # as one key: the terminal sent them together
     Key('text_pasted', 'sabcdeabc\r', answers=''),  # a key, then the answers typed ahead
     Key('up_arrow_spread_out', '\x1b', later='[A'),  # as over a slow link
+    Key('x_erased_at_question_1', 's', answers='x\x7fa\rbcdeabc\r'),  # the terminal edits the line
 ]
 
 # The Windows build's _getch on wine's console: an extended key comes as two
@@ -350,19 +354,6 @@ def test_input_ended_after_the_question_left_open(keys, blocks):
         t.wait_for(b'\r\ne) ', blocks)  # wine's console may draw the last one after the exit
         assert t.screen().count(b'\r\ne) ') == blocks
         assert t.wait_restored()
-
-
-@native_only
-def test_answer_line_can_be_edited():
-    with Session() as t:
-        at_the_wait(t, 's')
-        assert t.wait_for(QUESTION_1_END)
-        t.type('x\x7fa\r')
-        assert t.wait_for('Di che cosa hai paura?'.encode())
-        assert t.screen().count(QUESTION_1) == 1
-        t.type('bcdeabc\r')
-        assert t.wait_for(RESULTS_END)
-        finish(t)
 
 
 # A signal during a wait (at the start, or at_end) ends chisei the usual way
