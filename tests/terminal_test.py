@@ -3,7 +3,7 @@
 # names the program; a chisei.exe runs under wine, which makes the terminal
 # its console, and plays the rows for wine's console instead.
 #   CHISEI_PROGRAM=build/debug/chisei CHISEI_TERMINFO_KEYS=build/debug/tests/terminfo_keys \
-#   python3 -m pytest tests/terminal_test.py
+#   /usr/bin/python3 -B -m pytest -p no:cacheprovider tests/terminal_test.py
 import contextlib
 import fcntl
 import multiprocessing
