@@ -322,6 +322,8 @@ def test_start_key_is_taken_whole_and_nothing_more(key):
         encoding = 'cp850' if key.to_file else 'utf-8'
         lines = [line.encode(encoding) for line in ACCENTED]
         screen = t.screen()
+        if key.early:  # the terminal echoes it wherever it lands, unless the wait has begun
+            screen = screen.replace(key.codes.encode(), b'', 1)
         assert screen.count(lines[1]) == key.question_1_shown
         assert START_PROMPT + b'\r\n' + lines[1] in screen
         if key.to_file:  # every line end a CR LF
