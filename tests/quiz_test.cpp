@@ -165,8 +165,9 @@ TEST(Answers, LongLineBeforeThem)
     // Each rejected character shows the question again; the Windows build
     // reads a euro sign's three bytes as three characters.
     int rejected = letters + euros * (windows_build() ? 3 : 1);
-    EXPECT_EQ(read_screen(run.out).blocks, rejected + 8);
-    EXPECT_EQ(read_screen(run.out).tallies, "a= 2 b= 2 c= 2 d= 1 e= 1");
+    shown s = read_screen(run.out);
+    EXPECT_EQ(s.blocks, rejected + 8);
+    EXPECT_EQ(s.tallies, abcdeabc);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.signal, 0);
 }
