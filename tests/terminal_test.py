@@ -8,6 +8,7 @@ import contextlib
 import fcntl
 import multiprocessing
 import os
+import pathlib
 import re
 import select
 import signal
@@ -155,7 +156,7 @@ class Session:
         # What the screen shows (under wine, as a terminal draws the
         # console's codes); with the output sent to a file, what it holds.
         if self.output_file:
-            return open(self.output_file, 'rb').read() if os.path.exists(self.output_file) else b''
+            return pathlib.Path(self.output_file).read_bytes() if os.path.exists(self.output_file) else b''
         return as_drawn(self.raw) if WINE else self.raw
 
     def wait(self, done, seconds=DEADLINE, step=None):
@@ -210,7 +211,7 @@ class Session:
         raw = self.settings()
         raw[3] &= ~termios.ICANON
         raw[6][termios.VMIN] = raw[6][termios.VTIME] = 0
-        termios.tcsetattr(self.peer, termios.TCSANOW, raw)
+        self.set(raw)
         rest = b''
         while more := os.read(self.peer, 4096):
             rest += more
