@@ -136,7 +136,7 @@ TEST_P(Answers, ShowBlocksTalliesAndProfiles)
     // An input that ends early stops right after the question it left open.
     if (t.status != 0) {
         std::vector<std::string> lines = lines_of(run.out);
-        EXPECT_TRUE(!lines.empty() && lines.back().rfind("e) ", 0) == 0);
+        EXPECT_EQ(lines.empty() ? "" : lines.back().substr(0, 3), "e) ");
     }
 }
 

@@ -26,6 +26,7 @@ PROGRAM = os.environ.get('CHISEI_PROGRAM', '')
 WINE = PROGRAM.endswith('.exe')
 native_only = pytest.mark.skipif(WINE, reason='for the Linux build')
 DEADLINE = 10  # seconds
+KEY_GAP = 0.05  # seconds: the most that chisei allows between the codes of one key
 TIOCGPTPEER = 0x5441  # (Linux: the other end of a pseudo-terminal, opened)
 
 START_PROMPT = b'(batti un tasto per iniziare)\r\n\r\n'
@@ -199,6 +200,10 @@ class Session:
         # wine puts the settings back a moment after the program has ended.
         return self.wait(lambda: self.settings() == AT_START, step=0.005)
 
+    def bytes_read(self):
+        # What chisei has read so far, in bytes (Linux counts them).
+        return int(re.search(rb'rchar: (\d+)', pathlib.Path(f'/proc/{self.pid}/io').read_bytes())[1])
+
     def kill(self, sig):
         os.kill(self.pid, sig)
 
@@ -237,9 +242,12 @@ def answer_all(t, question_1_shown=1, answers=ALL_ANSWERS):
 
 
 def finish(t):
+    # The final key ends the quiz, not a code left over from before, which
+    # would leave the key on the terminal (wine's console takes it anyway).
     at_the_wait(t, 'q')
     assert t.exit_status() == 0
     assert t.wait_restored()
+    assert WINE or t.unread_input() == b''
 
 
 @dataclass
@@ -299,26 +307,20 @@ ACCENTED = ['Alla fine apparirà il tuo profilo\r\n', 'Qual è il tuo piatto pre
             'Nella tua casa cosa non può mancare?\r\n']
 
 
-def started(**options):
-    # A session whose intro is shown; wine, rarely, fails to start, and gets one more try.
-    t = Session(**options)
-    if WINE and not t.wait_for(START_PROMPT):
-        t.close()
-        t = Session(**options)
-    return t
-
-
 @pytest.mark.parametrize('key', WINE_KEYS if WINE else START_KEYS, ids=lambda key: key.name)
 def test_start_key_is_taken_whole_and_nothing_more(key):
-    with started(code_page=key.code_page, to_file=key.to_file) as t:
+    with Session(code_page=key.code_page, to_file=key.to_file) as t:
         if key.early:
             t.type(key.codes)
         else:
-            assert t.wait_for(START_PROMPT), t.screen()
-            at_the_wait(t, key.codes)
-            if key.later:
-                time.sleep(0.01)
+            assert t.wait_for(START_PROMPT) and t.wait_echo(False), t.screen()
+            before, sent = t.bytes_read(), time.monotonic()
+            t.type(key.codes)
+            if key.later:  # once chisei has read the first code: the gap is its to time
+                assert t.wait(lambda: t.bytes_read() > before, step=0.001)
                 t.type(key.later)
+                if time.monotonic() - sent >= KEY_GAP:
+                    pytest.skip('the test itself stalled for longer than a key may be spread out')
         answer_all(t, key.question_1_shown, key.answers)
         encoding = 'cp850' if key.to_file else 'utf-8'
         lines = [line.encode(encoding) for line in ACCENTED]
@@ -334,8 +336,6 @@ def test_start_key_is_taken_whole_and_nothing_more(key):
         assert TALLIES in screen
         for line in lines:
             assert line in screen
-        # Still waiting: no code of the start key is left over for the last wait.
-        assert not t.ends_within(0.5 if WINE else 0)
         finish(t)
 
 
@@ -345,7 +345,7 @@ def test_start_key_is_taken_whole_and_nothing_more(key):
 @pytest.mark.parametrize('keys, blocks', table(('at_the_start_of_a_line', '\x1a\r' if WINE else '\x04', 1),
                                                ('after_two_answers', 'ab\x1a\r' if WINE else 'ab\x04\x04', 3)))
 def test_input_ended_after_the_question_left_open(keys, blocks):
-    with started() as t:
+    with Session() as t:
         at_the_wait(t, 'x')
         assert t.wait_for(QUESTION_1_END)
         if WINE:  # wine's console leaves the suspend key on the terminal: off
@@ -443,14 +443,15 @@ def taken_whole(keys):
 
 # Every key that a terminal of the terminfo database sends beginning with a
 # control code (but for those that begin with a signal key, Ctrl-C, Ctrl-\ or
-# Ctrl-Z, which send it), at both key waits of a session, two keys a session.
+# Ctrl-Z, which send it), at each of the two key waits, in two sessions.
 @native_only
-def test_every_terminfo_key_is_taken_whole_at_a_key_wait():
+def test_every_terminfo_key_is_taken_whole_at_both_key_waits():
     listed = subprocess.run([os.environ['CHISEI_TERMINFO_KEYS']], capture_output=True, check=True).stdout
     keys = [key for key in map(bytes.fromhex, listed.decode().split()) if key[0] not in b'\x03\x1c\x1a']
     assert len(keys) > 1000, 'the terminfo database: apt-get install ncurses-term'
-    pairs = [(keys[i], keys[(i + 1) % len(keys)]) for i in range(0, len(keys), 2)]
-    with multiprocessing.get_context('fork').Pool(16) as pool:
+    pairs = list(zip(keys, keys[1:] + keys[:1]))  # each key at the start wait, and at the final one
+    # (Two sessions a CPU: a session spends most of its time waiting.)
+    with multiprocessing.get_context('fork').Pool(2 * len(os.sched_getaffinity(0))) as pool:
         wrong = [f'{start!r}, then {final!r}: {what}'
                  for (start, final), what in zip(pairs, pool.map(taken_whole, pairs)) if what]
     assert not wrong, f'{len(wrong)} of {len(pairs)} sessions:\n' + '\n'.join(wrong)

@@ -298,7 +298,7 @@ const rows = [
             await page.evaluate(replay, [...composedLine('sab'), ...composedLine('cdeabc')]);
             await page.evaluate(() => window.testStart());
         }, answers: () => {}, check: s => assert.ok(s.includes('e) carogne putrefatte\nab\n'), s) },
-    { name: 'the page opened as a file; its result shared', file: true, check: (s, page) => shared(page, 'file', '') },
+    { name: 'the page opened as a file; its result shared', file: true, check: (s, page, engine) => shared(page, engine, '') },
     // The page runs its own script alone and loads nothing.
     { name: 'a script or an image put into the page is refused', check: async (s, page) => {
         await page.evaluate(url => {
@@ -351,6 +351,15 @@ const rows = [
         check: (s, page, engine) => shared(page, engine, ` ${server.url}`) },
     { name: 'on a phone, the result shared through the system\'s share sheet with the page\'s address',
         width: 360, url: '?da=amici#fine', check: (s, page) => shared(page, 'phone', ` ${server.url}`) },
+    { name: 'on a phone, the share sheet closed saves nothing; a new quiz shares its own result, one ended early none',
+        width: 360, check: async (s, page) => {
+            await shared(page, 'phone', ` ${server.url}`, { closed: true });
+            await again(page, 'eeeeeeee');
+            await shared(page, 'phone', ` ${server.url}`, { verdicts: 'SEI UNA IENA, COMPLIMENTI!' });
+            await again(page, 'ab');
+            assert.deepEqual(await page.evaluate(() => ['picture', 'share'].map(id => document.getElementById(id).hidden)),
+                [true, true]);
+        } },
     { name: 'on a phone, the page opened as a file: the result shared without an address', width: 360,
         file: true, check: (s, page) => shared(page, 'phone', '') },
     { name: 'a page whose first line differs from what the program writes shows the program\'s',
@@ -386,7 +395,11 @@ const rows = [
             Object.defineProperty(window.visualViewport, 'height', { get: () => 740 * 0.55 });
             window.visualViewport.dispatchEvent(new Event('resize'));
         });
-        await pause(100);
+        await until(page, () => { // the page has followed it, and scrolled to its newest line
+            const c = document.getElementById('console');
+            return document.getElementById('answer').getBoundingClientRect().bottom <= 407 &&
+                c.scrollTop + c.clientHeight >= c.scrollHeight - 1;
+        });
         const shown = await page.evaluate(() => [...window.chisei.transcript.querySelectorAll('[role=none]'),
             document.getElementById('answer')]
             .filter(e => e.getBoundingClientRect().top >= 0 && e.getBoundingClientRect().bottom <= 407)
@@ -419,36 +432,61 @@ const shownResult = () => window.chisei.result.then(result => {
         [...picture.querySelectorAll('[data-top] text:first-child')].map(e => e.textContent)];
 });
 
-// The share button pressed on a phone (a stand-in for the system's share
-// sheet keeps what it is handed) or on a desktop (the end's line says that
-// the PNG is saved and the text copied; chromium, served, saves it in a
-// folder of the test's and lets its clipboard be read): on a phone, and in
-// chromium, a PNG 1080 px wide or more, not of one colour, and the result
-// in words, followed by address. engine: phone, chromium, or another (file:
-// chromium, the page opened as a file).
-async function shared(page, engine, address) {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'chisei-saved-')), saved = path.join(folder, 'chisei-risultato.png');
-    if (engine === 'phone') await page.evaluate(() => Object.assign(navigator, { canShare: data => data.files?.length === 1,
-        share: async data => (window.testShared = data) }));
-    if (engine === 'chromium')
-        await (await page.createCDPSession()).send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-    await (engine === 'phone' ? page.tap('#share') : page.click('#share'));
-    if (engine !== 'phone') await until(page, () => document.getElementById('end-text').textContent ===
+// A new quiz from the end, tapped: the answers, then the final key, or
+// Ctrl-D if they are fewer than eight; until the end is shown.
+async function again(page, answers) {
+    await page.tap('#again');
+    await waitFor(page, prompt);
+    await pressS(page);
+    await type(page, answers);
+    await (answers.length < 8 ? ctrl(page, 'd') : waitFor(page, results[answers][0]).then(() => finalKey(page)));
+    await until(page, () => !document.getElementById('end').hidden && document.getElementById('end-text').textContent);
+}
+
+// The share button pressed, and what it shared or saved read back. On a
+// phone a stand-in for the system's share sheet keeps what it is handed
+// (closed: the person closes the sheet, and nothing may be saved). On a
+// desktop the end's line says that the PNG is saved and the text copied;
+// chromium and Firefox save it in the test's folder and let the test read
+// the clipboard (chromium only for the page served), and WebKit's driver can
+// read neither (a page reads its clipboard only in a user's gesture). What
+// is read: a PNG 1080 px wide or more, not of one colour, and the result in
+// words, verdicts followed by address.
+async function shared(page, engine, address, { closed = false, verdicts = 'Sei una piovra! Sei un camion! Sei uno scoiattolo!' } = {}) {
+    const phone = engine === 'phone', downloads = phone ? null : browsers[engine].downloads;
+    if (phone) await page.evaluate(closed => {
+        window.testShared = null;
+        window.testSaved = 0; // pictures saved: the URLs made to download them
+        const made = URL.createObjectURL;
+        URL.createObjectURL = blob => (window.testSaved++, made(blob));
+        Object.assign(navigator, { canShare: data => data.files?.length === 1, share: async data => {
+            window.testShared = data;
+            if (closed) throw new DOMException('the sheet closed', 'AbortError');
+        } });
+    }, closed);
+    await (phone ? page.tap('#share') : page.click('#share'));
+    if (phone) await until(page, () => window.testShared);
+    else await until(page, () => document.getElementById('end-text').textContent ===
         'Immagine salvata: chisei-risultato.png; testo copiato negli appunti.');
-    for (const end = Date.now() + deadline; engine === 'chromium' && !fs.existsSync(saved) && Date.now() < end;) await pause(50);
-    const png = engine === 'chromium' ? fs.readFileSync(saved).toString('base64') : null;
-    fs.rmSync(folder, { recursive: true });
-    if (engine !== 'phone' && engine !== 'chromium') return;
-    assert.deepEqual(await page.evaluate(async png => {
+    if (closed) return assert.equal(await page.evaluate(() => window.testSaved), 0, 'saved after the sheet closed');
+    const saved = downloads && path.join(downloads, 'chisei-risultato.png');
+    // (A file is complete once it alone is in the folder, under its name.)
+    for (const end = Date.now() + deadline; saved && fs.readdirSync(downloads).join() !== 'chisei-risultato.png' &&
+        Date.now() < end;) await pause(50);
+    const png = saved ? fs.readFileSync(saved).toString('base64') : null;
+    if (saved) fs.rmSync(saved);
+    if (!phone && !saved) return;
+    const clipboard = phone || engine !== 'chromium' || !page.url().startsWith('file:');
+    assert.deepEqual(await page.evaluate(async (png, clipboard) => {
         const file = png ? new File([Uint8Array.from(atob(png), c => c.charCodeAt(0))], 'chisei-risultato.png',
             { type: 'image/png' }) : window.testShared.files[0];
         const image = await createImageBitmap(file), g = new OffscreenCanvas(image.width, image.height).getContext('2d');
         g.drawImage(image, 0, 0);
         const colours = new Set(new Uint32Array(g.getImageData(0, 0, image.width, image.height).data.buffer)).size;
-        return [file.name, file.type, image.width >= 1080, colours > 1, png ? await navigator.clipboard.readText() :
-            window.testShared.text];
-    }, png), ['chisei-risultato.png', 'image/png', true, true,
-        `Ho fatto il quiz «Chi sei?»: Sei una piovra! Sei un camion! Sei uno scoiattolo!${address}`]);
+        return [file.name, file.type, image.width >= 1080, colours > 1,
+            !clipboard ? null : png ? await navigator.clipboard.readText() : window.testShared.text];
+    }, png, clipboard), ['chisei-risultato.png', 'image/png', true, true,
+        clipboard ? `Ho fatto il quiz «Chi sei?»: ${verdicts}${address}` : null]);
 }
 
 // Words broken across lines in the transcript; lines wrapped elsewhere than

@@ -43,26 +43,29 @@ export async function serve(folder, { gzip = false, pages = {} } = {}) {
 }
 
 // Chromium, or Firefox (driven over WebDriver BiDi), with a profile of its
-// own, removed again by close(), or WebKit (see webkit()). Firefox lets a
-// page write its clipboard without a click first (its preference for
-// tests), as chromium does once a test grants the permission.
+// own and a folder its downloads go to (browser.downloads), both removed
+// again by close(), or WebKit (see webkit()). Firefox lets a page write its
+// clipboard without a click first (its preference for tests), as chromium
+// does once a test grants the permission.
 export async function launch(engine = 'chromium') {
     if (engine === 'webkit') return webkit();
-    if (engine === 'firefox')
-        return puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
-            extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true } });
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'chisei-chromium-'));
-    const browser = await puppeteer.launch({
-        executablePath: '/usr/bin/chromium', userDataDir: profile,
-        args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--no-first-run',
-            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    const folder = prefix => fs.mkdtempSync(path.join(os.tmpdir(), `chisei-${engine}-${prefix}`));
+    const profile = folder('profile-'), downloads = folder('downloads-');
+    const browser = await (engine === 'firefox'
+        ? puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', userDataDir: profile,
+            extraPrefsFirefox: { 'dom.events.testing.asyncClipboard': true, 'browser.download.dir': downloads,
+                'browser.download.folderList': 2, 'browser.download.useDownloadDir': true } })
+        : puppeteer.launch({
+            executablePath: '/usr/bin/chromium', userDataDir: profile,
+            downloadBehavior: { policy: 'allow', downloadPath: downloads },
+            args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+        }));
     const close = browser.close.bind(browser);
-    browser.close = async () => {
+    return Object.assign(browser, { downloads, async close() {
         await close();
-        fs.rmSync(profile, { recursive: true, force: true });
-    };
-    return browser;
+        for (const dir of [profile, downloads]) fs.rmSync(dir, { recursive: true, force: true });
+    } });
 }
 
 // Until fn(...args), run in the page, gives what ok takes (any true value
@@ -86,18 +89,7 @@ export async function until(page, fn, { args = [], ok = Boolean, ms = 10000, wha
 // close.
 async function webkit() {
     const { Builder, By, Key } = webdriver;
-    const port = await new Promise(resolve => {
-        const probe = http.createServer().listen(0, '127.0.0.1', () => {
-            const { port } = probe.address();
-            probe.close(() => resolve(port));
-        });
-    });
-    const server = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-    const url = `http://127.0.0.1:${port}`;
-    for (const end = Date.now() + 10000; ; await new Promise(resolve => setTimeout(resolve, 100))) {
-        if (await fetch(`${url}/status`).then(r => r.ok, () => false)) break;
-        if (Date.now() > end) throw new Error('WebKitWebDriver does not answer');
-    }
+    const { server, url } = await webDriver();
     // (In the machine's multiarch folder, /usr/lib/x86_64-linux-gnu for one.)
     const binary = fs.readdirSync('/usr/lib').map(dir => `/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`)
         .find(file => fs.existsSync(file));
@@ -132,7 +124,30 @@ async function webkit() {
         },
         async close() {
             await driver.quit().catch(() => {});
-            server.kill();
+            process.kill(-server.pid); // the driver and the browser it started
         },
     };
+}
+
+// WebKitWebDriver on a free loopback port, in a process group of its own:
+// { server, url } once it answers. A port found free may be taken before
+// the driver binds it, which then ends: it is tried on another.
+async function webDriver() {
+    for (let tries = 1; ; tries++) {
+        const port = await new Promise(resolve => {
+            const probe = http.createServer().listen(0, '127.0.0.1', () => {
+                const { port } = probe.address();
+                probe.close(() => resolve(port));
+            });
+        });
+        const server = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true });
+        let ended = false;
+        server.on('exit', () => (ended = true));
+        const url = `http://127.0.0.1:${port}`;
+        for (const end = Date.now() + 10000; !ended; await new Promise(resolve => setTimeout(resolve, 100))) {
+            if (await fetch(`${url}/status`).then(r => r.ok, () => false)) return { server, url };
+            if (Date.now() > end) throw new Error('WebKitWebDriver does not answer');
+        }
+        if (tries === 3) throw new Error('WebKitWebDriver ended at its start, three times');
+    }
 }

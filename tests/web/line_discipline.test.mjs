@@ -11,8 +11,8 @@ const decoder = new TextDecoder();
 // in the field), ['type', keys] (keys while no line is read), ['read',
 // expected line] (read with a size of 4096 unless ['read', line, size]),
 // ['key', expected code], ['waits', 'read' | 'key', rest]: that wait is not
-// kept yet, and at a read the field goes on with rest; ['interrupt']: Ctrl-C;
-// or ['shown', text]: what was echoed by now. At the end the run is over,
+// kept yet, and at a read the field goes on with rest; or ['shown', text]:
+// what was echoed by now. At the end the run is over,
 // and the echo is all the case gives.
 const cases = [
     ['a delivered line is echoed at once, and read with its line feed',
@@ -50,13 +50,14 @@ for (const [name, steps, shown] of cases)
         let transcript = '';
         const tty = new LineDiscipline(text => (transcript += text));
         let waiting = null;
+        const act = { deliver: v => tty.deliver(v), end: v => tty.endInput(v), type: v => tty.type(v),
+            shown: v => assert.equal(transcript, v) };
         for (const [what, value, extra] of steps) {
-            if (what === 'deliver') tty.deliver(value);
-            else if (what === 'end') tty.endInput(value);
-            else if (what === 'type') tty.type(value);
-            else if (what === 'interrupt') tty.interrupt();
-            else if (what === 'shown') assert.equal(transcript, value);
-            if (!['read', 'key', 'waits'].includes(what)) continue;
+            if (act[what]) {
+                act[what](value);
+                continue;
+            }
+            assert.ok(['read', 'key', 'waits'].includes(what), `no step called ${what}`);
             const size = what === 'read' ? (extra ?? 4096) : 4096;
             waiting ??= value === 'read' || what === 'read' ? tty.read(size) : tty.key();
             if (what === 'waits') {

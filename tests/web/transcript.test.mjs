@@ -93,12 +93,12 @@ for (const [name, intro, steps, shown, kept, drawn = {}] of cases)
         made = 0;
         const transcript = new Transcript(element, { scrollTop: 0, scrollHeight: 0 });
         const encoder = new TextEncoder();
+        const act = { write: v => transcript.write(typeof v === 'string' ? encoder.encode(v) : new Uint8Array(v)),
+            echo: v => transcript.echo(v), endIntro: () => transcript.endIntro(), draw: () => transcript.draw(),
+            clear: () => transcript.clear() };
         for (const [what, value] of steps) {
-            if (what === 'write') transcript.write(typeof value === 'string' ? encoder.encode(value) : new Uint8Array(value));
-            else if (what === 'echo') transcript.echo(value);
-            else if (what === 'endIntro') transcript.endIntro();
-            else if (what === 'draw') transcript.draw();
-            else if (what === 'clear') transcript.clear();
+            assert.ok(act[what], `no step called ${what}`);
+            act[what](value);
         }
         transcript.draw();
         const lines = [...element.querySelectorAll('[role=none]')];
