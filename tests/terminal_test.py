@@ -108,7 +108,7 @@ class Session:
         self.child = pexpect.spawn(sys.executable, ['-c', LEADER, events, str(ignored),
                                                     *command(job, code_page, self.output_file)],
                                    env=env, dimensions=(40, 100))
-        self.child.delaybeforesend = None  # (pexpect's pause before each write)
+        self.child.delaybeforesend = self.child.ptyproc.delayafterclose = 0  # (pexpect's pauses)
         self.tty = self.child.child_fd
         # The terminal's other end, open here too: its settings are read and
         # set there, and the screen can still be read once chisei has ended.
@@ -450,8 +450,8 @@ def test_every_terminfo_key_is_taken_whole_at_both_key_waits():
     keys = [key for key in map(bytes.fromhex, listed.decode().split()) if key[0] not in b'\x03\x1c\x1a']
     assert len(keys) > 1000, 'the terminfo database: apt-get install ncurses-term'
     pairs = list(zip(keys, keys[1:] + keys[:1]))  # each key at the start wait, and at the final one
-    # (Two sessions a CPU: a session spends most of its time waiting.)
-    with multiprocessing.get_context('fork').Pool(2 * len(os.sched_getaffinity(0))) as pool:
+    # (Four sessions a CPU: a session spends most of its time in chisei's key gaps.)
+    with multiprocessing.get_context('fork').Pool(4 * len(os.sched_getaffinity(0))) as pool:
         wrong = [f'{start!r}, then {final!r}: {what}'
                  for (start, final), what in zip(pairs, pool.map(taken_whole, pairs)) if what]
     assert not wrong, f'{len(wrong)} of {len(pairs)} sessions:\n' + '\n'.join(wrong)
