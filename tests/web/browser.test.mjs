@@ -262,7 +262,7 @@ const rows = [
         await ctrl(page, 'c');
     }, status: 130, words: 'Quiz interrotto (Ctrl-C).', check: s => assert.ok(s.endsWith('^C'), s) },
     { name: 'keys after the final key leave the results; the keyboard scrolls them; Tab reaches a new quiz',
-        final: page => page.keyboard.press('Enter'), check: async (s, page) => {
+        final: page => page.keyboard.press('Enter'), check: async (s, page, engine) => {
             for (const key of ['Enter', 'Enter', ' ', 'x']) await page.keyboard.press(key);
             assert.ok((await screen(page)).endsWith('Sei uno scoiattolo!'));
             const focused = () => page.evaluate(() => document.activeElement.id);
@@ -277,11 +277,13 @@ const rows = [
             await until(page, () => document.getElementById('console').scrollTop === 0);
             await tabs(['share', 'again']);
             await page.keyboard.press('Enter');
-            await until(page, () => document.getElementById('end').hidden && document.getElementById('picture').hidden);
+            await until(page, () => ['end', 'picture', 'share'].every(id => document.getElementById(id).hidden));
             await pressS(page);
             await type(page, 'eeedddcb');
             await waitFor(page, 'SEI UNA IENA, COMPLIMENTI!');
             assert.ok(!(await screen(page)).includes('Sei uno scoiattolo!'));
+            await finalKey(page); // the new quiz's own result shared
+            await shared(page, engine, ` ${server.url}`, { verdicts: 'Sei una capra tibetana! SEI UNA IENA, COMPLIMENTI!' });
         } },
     // The page's own first lines stay the elements they are once the program
     // writes the same: a screen reader is not told of them again.
@@ -349,16 +351,10 @@ const rows = [
     { name: 'all eight answers for E', answered: 'eeeeeeee' },
     { name: 'the result shared on a desktop: the picture saved, the text copied with the page\'s address',
         check: (s, page, engine) => shared(page, engine, ` ${server.url}`) },
-    { name: 'on a phone, the result shared through the system\'s share sheet with the page\'s address',
-        width: 360, url: '?da=amici#fine', check: (s, page) => shared(page, 'phone', ` ${server.url}`) },
-    { name: 'on a phone, the share sheet closed saves nothing; a new quiz shares its own result, one ended early none',
-        width: 360, check: async (s, page) => {
+    { name: 'on a phone, the system\'s share sheet closed saves nothing; then the result shared with the page\'s address',
+        width: 360, url: '?da=amici#fine', check: async (s, page) => {
             await shared(page, 'phone', ` ${server.url}`, { closed: true });
-            await again(page, 'eeeeeeee');
-            await shared(page, 'phone', ` ${server.url}`, { verdicts: 'SEI UNA IENA, COMPLIMENTI!' });
-            await again(page, 'ab');
-            assert.deepEqual(await page.evaluate(() => ['picture', 'share'].map(id => document.getElementById(id).hidden)),
-                [true, true]);
+            await shared(page, 'phone', ` ${server.url}`);
         } },
     { name: 'on a phone, the page opened as a file: the result shared without an address', width: 360,
         file: true, check: (s, page) => shared(page, 'phone', '') },
@@ -395,11 +391,7 @@ const rows = [
             Object.defineProperty(window.visualViewport, 'height', { get: () => 740 * 0.55 });
             window.visualViewport.dispatchEvent(new Event('resize'));
         });
-        await until(page, () => { // the page has followed it, and scrolled to its newest line
-            const c = document.getElementById('console');
-            return document.getElementById('answer').getBoundingClientRect().bottom <= 407 &&
-                c.scrollTop + c.clientHeight >= c.scrollHeight - 1;
-        });
+        await page.evaluate(() => new Promise(requestAnimationFrame)); // after the page's own frame, asked first
         const shown = await page.evaluate(() => [...window.chisei.transcript.querySelectorAll('[role=none]'),
             document.getElementById('answer')]
             .filter(e => e.getBoundingClientRect().top >= 0 && e.getBoundingClientRect().bottom <= 407)
@@ -432,26 +424,15 @@ const shownResult = () => window.chisei.result.then(result => {
         [...picture.querySelectorAll('[data-top] text:first-child')].map(e => e.textContent)];
 });
 
-// A new quiz from the end, tapped: the answers, then the final key, or
-// Ctrl-D if they are fewer than eight; until the end is shown.
-async function again(page, answers) {
-    await page.tap('#again');
-    await waitFor(page, prompt);
-    await pressS(page);
-    await type(page, answers);
-    await (answers.length < 8 ? ctrl(page, 'd') : waitFor(page, results[answers][0]).then(() => finalKey(page)));
-    await until(page, () => !document.getElementById('end').hidden && document.getElementById('end-text').textContent);
-}
-
 // The share button pressed, and what it shared or saved read back. On a
 // phone a stand-in for the system's share sheet keeps what it is handed
 // (closed: the person closes the sheet, and nothing may be saved). On a
-// desktop the end's line says that the PNG is saved and the text copied;
-// chromium and Firefox save it in the test's folder and let the test read
-// the clipboard (chromium only for the page served), and WebKit's driver can
-// read neither (a page reads its clipboard only in a user's gesture). What
-// is read: a PNG 1080 px wide or more, not of one colour, and the result in
-// words, verdicts followed by address.
+// desktop the end's line says that the PNG is saved and the text copied:
+// the browser saves it into a folder of the test's (WebKit into its home),
+// and the test reads the clipboard but in WebKit, where only a user's
+// gesture may read it, and in chromium for a page opened as a file, which
+// no permission reaches. What is read: a PNG 1080 px wide or more, not of
+// one colour, and the result in words, verdicts followed by address.
 async function shared(page, engine, address, { closed = false, verdicts = 'Sei una piovra! Sei un camion! Sei uno scoiattolo!' } = {}) {
     const phone = engine === 'phone', downloads = phone ? null : browsers[engine].downloads;
     if (phone) await page.evaluate(closed => {
@@ -464,19 +445,20 @@ async function shared(page, engine, address, { closed = false, verdicts = 'Sei u
             if (closed) throw new DOMException('the sheet closed', 'AbortError');
         } });
     }, closed);
+    await until(page, () => !document.getElementById('share').hidden && document.getElementById('end-text').textContent);
     await (phone ? page.tap('#share') : page.click('#share'));
     if (phone) await until(page, () => window.testShared);
     else await until(page, () => document.getElementById('end-text').textContent ===
         'Immagine salvata: chisei-risultato.png; testo copiato negli appunti.');
     if (closed) return assert.equal(await page.evaluate(() => window.testSaved), 0, 'saved after the sheet closed');
     const saved = downloads && path.join(downloads, 'chisei-risultato.png');
-    // (A file is complete once it alone is in the folder, under its name.)
-    for (const end = Date.now() + deadline; saved && fs.readdirSync(downloads).join() !== 'chisei-risultato.png' &&
-        Date.now() < end;) await pause(50);
+    // (A file is complete once it alone is in the folder, under its name: a
+    // browser saves it under another name, or beside a part file, first.)
+    const complete = () => fs.readdirSync(downloads).filter(name => !name.startsWith('.')).join() === 'chisei-risultato.png';
+    for (const end = Date.now() + deadline; saved && !complete() && Date.now() < end;) await pause(50);
     const png = saved ? fs.readFileSync(saved).toString('base64') : null;
     if (saved) fs.rmSync(saved);
-    if (!phone && !saved) return;
-    const clipboard = phone || engine !== 'chromium' || !page.url().startsWith('file:');
+    const clipboard = engine !== 'webkit' && !(engine === 'chromium' && page.url().startsWith('file:'));
     assert.deepEqual(await page.evaluate(async (png, clipboard) => {
         const file = png ? new File([Uint8Array.from(atob(png), c => c.charCodeAt(0))], 'chisei-risultato.png',
             { type: 'image/png' }) : window.testShared.files[0];

@@ -89,7 +89,8 @@ export async function until(page, fn, { args = [], ok = Boolean, ms = 10000, wha
 // close.
 async function webkit() {
     const { Builder, By, Key } = webdriver;
-    const { server, url } = await webDriver();
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'chisei-webkit-home-'));
+    const { server, url } = await webDriver(downloads);
     // (In the machine's multiarch folder, /usr/lib/x86_64-linux-gnu for one.)
     const binary = fs.readdirSync('/usr/lib').map(dir => `/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`)
         .find(file => fs.existsSync(file));
@@ -118,6 +119,7 @@ async function webkit() {
         },
     };
     return {
+        downloads,
         async newPage() {
             await driver.switchTo().newWindow('tab');
             return page;
@@ -125,6 +127,7 @@ async function webkit() {
         async close() {
             await driver.quit().catch(() => {});
             process.kill(-server.pid); // the driver and the browser it started
+            fs.rmSync(downloads, { recursive: true, force: true });
         },
     };
 }
@@ -132,7 +135,7 @@ async function webkit() {
 // WebKitWebDriver on a free loopback port, in a process group of its own:
 // { server, url } once it answers. A port found free may be taken before
 // the driver binds it, which then ends: it is tried on another.
-async function webDriver() {
+async function webDriver(home) {
     for (let tries = 1; ; tries++) {
         const port = await new Promise(resolve => {
             const probe = http.createServer().listen(0, '127.0.0.1', () => {
@@ -140,7 +143,8 @@ async function webDriver() {
                 probe.close(() => resolve(port));
             });
         });
-        const server = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true });
+        const server = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true,
+            env: { ...process.env, HOME: home } });
         let ended = false;
         server.on('exit', () => (ended = true));
         const url = `http://127.0.0.1:${port}`;
