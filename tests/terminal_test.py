@@ -17,6 +17,7 @@ import sys
 import tempfile
 import termios
 import time
+import traceback
 from dataclasses import dataclass
 
 import pexpect
@@ -241,10 +242,10 @@ def answer_all(t, question_1_shown=1, answers=ALL_ANSWERS):
     assert t.wait_for(RESULTS_END), t.screen()
 
 
-def finish(t):
+def finish(t, key='q'):
     # The final key ends the quiz, not a code left over from before, which
     # would leave the key on the terminal (wine's console takes it anyway).
-    at_the_wait(t, 'q')
+    at_the_wait(t, key)
     assert t.exit_status() == 0
     assert t.wait_restored()
     assert WINE or t.unread_input() == b''
@@ -420,25 +421,18 @@ def test_stopped_then_continued_waits_again(keys):
 def taken_whole(keys):
     # Two keys at the two waits of one session: the start key adds nothing to
     # the answers (question 1 shown once, the results those of the answers),
-    # and the final key leaves nothing on the terminal for the shell. What
-    # went wrong, or ''.
-    start, final = keys
-    with Session() as t:
-        if not t.wait_for(START_PROMPT) or not t.wait_echo(False):
-            return 'no start key wait'
-        t.type(start)
-        if not t.wait_for(QUESTION_1_END):
-            return 'no question 1 after the start key'
-        t.type(ALL_ANSWERS)
-        if not t.wait_for(RESULTS_END) or not t.wait_echo(False):
-            return 'no results after the start key'
-        if t.screen().count(QUESTION_1) != 1 or TALLIES not in t.screen():
-            return 'the start key reached the answers'
-        t.type(final)
-        if not t.ends_within(DEADLINE) or t.exit_status() != 0 or not t.wait_restored():
-            return 'no clean exit after the final key'
-        rest = t.unread_input()
-        return f'the final key left {rest!r}' if rest else ''
+    # and the final key ends the quiz and leaves nothing on the terminal for
+    # the shell. What went wrong (the check that failed), or ''.
+    try:
+        with Session() as t:
+            assert t.wait_for(START_PROMPT)
+            at_the_wait(t, keys[0])
+            answer_all(t)
+            assert t.screen().count(QUESTION_1) == 1 and TALLIES in t.screen()
+            finish(t, keys[1])
+        return ''
+    except AssertionError as failed:
+        return traceback.extract_tb(failed.__traceback__)[-1].line
 
 
 # Every key that a terminal of the terminfo database sends beginning with a

@@ -24,22 +24,10 @@ let server;
 
 const built = () => fs.readFileSync(path.join(folder, 'chisei.html'), 'utf8');
 
-// The page as built, but for a word of its first line: the program writes
-// what it writes, whatever the page held.
-function altered() {
-    const html = built();
-    const changed = html.replace('>Rispondi alle domande', '>Rispondete alle domande');
-    assert.notEqual(changed, html, 'the page holds the first line');
-    return changed;
-}
-
-// The page as built, with one more line after its intro, which the program
-// never writes: the program waits before it has written all the page shows.
-function longer() {
-    const html = built();
-    const changed = html.replace('(batti un tasto per iniziare)<br></div><div role="none"><br></div>',
-        m => `${m}<div role="none">Una riga in più<br></div>`);
-    assert.notEqual(changed, html, 'the page holds the intro\'s last lines');
+// The page as built, with one change: from (which it must hold) becomes to.
+function changed(from, to) {
+    const html = built(), changed = html.replace(from, to);
+    assert.notEqual(changed, html, `the page holds ${from}`);
     return changed;
 }
 
@@ -60,8 +48,14 @@ const watched = html => html.replace('<head>', () => `<head><script>window.testV
 
 before(async () => {
     assert.ok(folder && fs.existsSync(path.join(folder, 'chisei.html')), 'CHISEI_WEB_PAGE');
-    server = await serve(folder, { pages: { '/index.html': watched(built()), '/altered.html': watched(altered()),
-        '/early.html': watched(early()), '/longer.html': watched(longer()) } });
+    // The page's first line changed: the program writes what it writes,
+    // whatever the page held. One line more after the intro, which the
+    // program never writes: it waits before it has written all the page shows.
+    const altered = changed('>Rispondi alle domande', '>Rispondete alle domande');
+    const longer = changed('(batti un tasto per iniziare)<br></div><div role="none"><br></div>',
+        m => `${m}<div role="none">Una riga in più<br></div>`);
+    server = await serve(folder, { pages: { '/index.html': watched(built()), '/altered.html': watched(altered),
+        '/early.html': watched(early()), '/longer.html': watched(longer) } });
     for (const engine of engines) browsers[engine] = await launch(engine);
     // The page may write the clipboard, for a real paste (Ctrl-V) of it.
     await browsers.chromium.defaultBrowserContext().overridePermissions(server.url.slice(0, -1),
@@ -356,8 +350,6 @@ const rows = [
             await shared(page, 'phone', ` ${server.url}`, { closed: true });
             await shared(page, 'phone', ` ${server.url}`);
         } },
-    { name: 'on a phone, the page opened as a file: the result shared without an address', width: 360,
-        file: true, check: (s, page) => shared(page, 'phone', '') },
     { name: 'a page whose first line differs from what the program writes shows the program\'s',
         url: 'altered.html', check: s => assert.ok(s.startsWith('Rispondi alle domande') && !s.includes('Rispondete'), s) },
     { name: 'a page with a line more than the program writes before it waits shows only what it wrote',

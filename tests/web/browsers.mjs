@@ -132,17 +132,13 @@ async function webkit() {
     };
 }
 
-// WebKitWebDriver on a free loopback port, in a process group of its own:
-// { server, url } once it answers. A port found free may be taken before
-// the driver binds it, which then ends: it is tried on another.
+// WebKitWebDriver on a loopback port, in a process group of its own, with
+// home as its browser's home: { server, url } once it answers. A port that
+// is taken ends it, and it is tried on another (it cannot be told to pick
+// one itself and say which: given 0, it says nothing).
 async function webDriver(home) {
     for (let tries = 1; ; tries++) {
-        const port = await new Promise(resolve => {
-            const probe = http.createServer().listen(0, '127.0.0.1', () => {
-                const { port } = probe.address();
-                probe.close(() => resolve(port));
-            });
-        });
+        const port = 20000 + Math.floor(Math.random() * 30000);
         const server = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true,
             env: { ...process.env, HOME: home } });
         let ended = false;
