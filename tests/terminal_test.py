@@ -92,7 +92,7 @@ def command(job, code_page, output_file):
     return wine + ['cmd', '/c', f'chcp {code_page} >nul && {run}' if code_page else run]
 
 
-class Session:
+class Session(contextlib.AbstractContextManager):
     # chisei on a fresh pseudo-terminal that is its controlling terminal, as
     # the foreground job of the leader above; under wine, code_page is the
     # console's (0: wine's own), to_file sends chisei's output to a file.
@@ -118,9 +118,6 @@ class Session:
         while self.pid is None and self.pump(DEADLINE):
             pass
         assert self.pid, 'chisei did not start'
-
-    def __enter__(self):
-        return self
 
     def __exit__(self, *failed):
         self.close()
@@ -186,9 +183,6 @@ class Session:
         self.pump(0)
         return os.WEXITSTATUS(self.status) if os.WIFEXITED(self.status) else -os.WTERMSIG(self.status)
 
-    def wait_stopped(self):
-        return self.wait(lambda: self.status is not None and os.WIFSTOPPED(self.status))
-
     def settings(self):
         return termios.tcgetattr(self.peer)
 
@@ -204,9 +198,6 @@ class Session:
     def bytes_read(self):
         # What chisei has read so far, in bytes (Linux counts them).
         return int(re.search(rb'rchar: (\d+)', pathlib.Path(f'/proc/{self.pid}/io').read_bytes())[1])
-
-    def kill(self, sig):
-        os.kill(self.pid, sig)
 
     def set(self, settings):
         termios.tcsetattr(self.peer, termios.TCSANOW, settings)
@@ -334,8 +325,7 @@ def test_start_key_is_taken_whole_and_nothing_more(key):
             assert screen.count(b'\n') == screen.count(b'\r\n')
         elif key.answers == ALL_ANSWERS:  # the echo of the answers
             assert QUESTION_1_END + b'abcdeabc\r\n' in screen
-        assert TALLIES in screen
-        for line in lines:
+        for line in [TALLIES, *lines]:
             assert line in screen
         finish(t)
 
@@ -386,7 +376,7 @@ def test_interrupted_restores_the_terminal(at_end, keys, sig, expected, ignored,
             at_the_wait(t, 's')
             answer_all(t)
         assert t.wait_echo(False)
-        t.type(keys) if keys else t.kill(sig)
+        t.type(keys) if keys else os.kill(t.pid, sig)
         if expected == 0:  # the wait goes on (or the key started the quiz)
             assert not t.ends_within(0.1)
             if not keys:
@@ -406,12 +396,12 @@ def test_interrupted_restores_the_terminal(at_end, keys, sig, expected, ignored,
 def test_stopped_then_continued_waits_again(keys):
     with Session() as t:
         assert t.wait_echo(False)
-        t.type(keys) if keys else t.kill(signal.SIGSTOP)
-        assert t.wait_stopped()
+        t.type(keys) if keys else os.kill(t.pid, signal.SIGSTOP)
+        assert t.wait(lambda: t.status is not None and os.WIFSTOPPED(t.status))
         if not keys:  # the shell puts its settings back
             t.set(AT_START)
         assert t.settings() == AT_START  # the shell has its terminal back
-        t.kill(signal.SIGCONT)
+        os.kill(t.pid, signal.SIGCONT)
         at_the_wait(t, 's')  # waiting again, without echo
         answer_all(t)
         assert START_PROMPT + b'\r\n' + QUESTION_1 in t.screen()

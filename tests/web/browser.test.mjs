@@ -8,7 +8,6 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
@@ -31,15 +30,6 @@ function changed(from, to) {
     return changed;
 }
 
-// The page as built, but the program waits to start until the test calls
-// window.testStart(): what is typed meanwhile is typed before it is ready.
-function early() {
-    const hold = `<head><script>{const instantiate = WebAssembly.instantiate;
-        const ready = new Promise(resolve => (window.testStart = resolve));
-        WebAssembly.instantiate = (...args) => ready.then(() => instantiate(...args));}</script>`;
-    return built().replace('<head>', () => hold);
-}
-
 // A page served, with what its policy refuses (the directive's first word:
 // script, img) kept in window.testViolations by a script before the policy.
 const watched = html => html.replace('<head>', () => `<head><script>window.testViolations = [];
@@ -54,8 +44,13 @@ before(async () => {
     const altered = changed('>Rispondi alle domande', '>Rispondete alle domande');
     const longer = changed('(batti un tasto per iniziare)<br></div><div role="none"><br></div>',
         m => `${m}<div role="none">Una riga in più<br></div>`);
-    server = await serve(folder, { pages: { '/index.html': watched(built()), '/altered.html': watched(altered),
-        '/early.html': watched(early()), '/longer.html': watched(longer) } });
+    // The program waits to start until the test calls window.testStart():
+    // what is typed meanwhile is typed before it is ready.
+    const early = changed('<head>', () => `<head><script>{const instantiate = WebAssembly.instantiate;
+        const ready = new Promise(resolve => (window.testStart = resolve));
+        WebAssembly.instantiate = (...args) => ready.then(() => instantiate(...args));}</script>`);
+    const pages = { index: built(), altered, early, longer };
+    server = await serve(folder, { pages: Object.fromEntries(Object.keys(pages).map(n => [`/${n}.html`, watched(pages[n])])) });
     for (const engine of engines) browsers[engine] = await launch(engine);
     // The page may write the clipboard, for a real paste (Ctrl-V) of it.
     await browsers.chromium.defaultBrowserContext().overridePermissions(server.url.slice(0, -1),
@@ -72,7 +67,6 @@ after(async () => {
 const lines = () => [...window.chisei?.transcript.querySelectorAll('[role=none]') ?? []].map(l => l.textContent).join('\n');
 const screen = page => page.evaluate(lines);
 const count = (text, part) => text.split(part).length - 1;
-const pause = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // Until the screen shows text (times times): the screen.
 const waitFor = (page, text, times = 1) => until(page, lines, { ok: s => count(s, text) >= times, what: text });
@@ -443,13 +437,12 @@ async function shared(page, engine, address, { closed = false, verdicts = 'Sei u
     else await until(page, () => document.getElementById('end-text').textContent ===
         'Immagine salvata: chisei-risultato.png; testo copiato negli appunti.');
     if (closed) return assert.equal(await page.evaluate(() => window.testSaved), 0, 'saved after the sheet closed');
-    const saved = downloads && path.join(downloads, 'chisei-risultato.png');
     // (A file is complete once it alone is in the folder, under its name: a
     // browser saves it under another name, or beside a part file, first.)
-    const complete = () => fs.readdirSync(downloads).filter(name => !name.startsWith('.')).join() === 'chisei-risultato.png';
-    for (const end = Date.now() + deadline; saved && !complete() && Date.now() < end;) await pause(50);
-    const png = saved ? fs.readFileSync(saved).toString('base64') : null;
-    if (saved) fs.rmSync(saved);
+    const saved = () => fs.readdirSync(downloads).filter(name => !name.startsWith('.')).join() === 'chisei-risultato.png';
+    for (const end = Date.now() + deadline; !phone && !saved() && Date.now() < end;) await new Promise(r => setTimeout(r, 50));
+    const png = phone ? null : fs.readFileSync(path.join(downloads, 'chisei-risultato.png')).toString('base64');
+    if (!phone) fs.rmSync(path.join(downloads, 'chisei-risultato.png'));
     const clipboard = engine !== 'webkit' && !(engine === 'chromium' && page.url().startsWith('file:'));
     assert.deepEqual(await page.evaluate(async (png, clipboard) => {
         const file = png ? new File([Uint8Array.from(atob(png), c => c.charCodeAt(0))], 'chisei-risultato.png',

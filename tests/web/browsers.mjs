@@ -141,10 +141,8 @@ async function webDriver(home) {
         const port = 20000 + Math.floor(Math.random() * 30000);
         const server = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', detached: true,
             env: { ...process.env, HOME: home } });
-        let ended = false;
-        server.on('exit', () => (ended = true));
         const url = `http://127.0.0.1:${port}`;
-        for (const end = Date.now() + 10000; !ended; await new Promise(resolve => setTimeout(resolve, 100))) {
+        for (const end = Date.now() + 10000; server.exitCode === null; await new Promise(resolve => setTimeout(resolve, 100))) {
             if (await fetch(`${url}/status`).then(r => r.ok, () => false)) return { server, url };
             if (Date.now() > end) throw new Error('WebKitWebDriver does not answer');
         }
