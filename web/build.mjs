@@ -102,7 +102,7 @@ for (let i = 0; i < codes.length; i += 8192) wasmText += String.fromCharCode(...
 // The script is a module, run once the page has been read: a plain script
 // there, under a policy, held back the intro's first paint on a phone's CPU
 // (by 50 to 75 ms in chromium, against none without one).
-let html = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
+let html = fs.readFileSync(path.join(web, 'index.html'), 'utf8').replace(/<!-- A template:.*?-->\n/s, '');
 const hash = text => `'sha256-${crypto.createHash('sha256').update(text).digest('base64')}'`;
 const styles = [style, ...[...html.matchAll(/<style>([^<]+)<\/style>/g)].map(m => m[1])].map(hash);
 const policy = `default-src 'none'; script-src ${hash(escaped)} 'wasm-unsafe-eval'; ` +

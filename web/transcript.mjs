@@ -1,29 +1,33 @@
-// What the screen shows: the transcript (role="log"), as a console shows it.
-// It holds what the program writes and the echo of what is typed, keeps the
-// newest line in view, and follows a phone's on-screen keyboard.
+// The transcript: the page's screen (role="log"). It shows what the program
+// writes and the echo of what is typed, as a console does.
 //
-// What is shown between two of the program's waits (an echo, and what the
-// program then writes) is added at once, as one block of line elements: a
-// screen reader hears it as one message, its lines in order. Output that
-// goes on for longer than a frame is drawn once a frame. Like a console's
-// screen buffer, the transcript keeps the newest `scrollback` lines: older
-// ones leave from the top, and lines that one draw would add and drop again
-// are never drawn. A line once drawn is never drawn again.
+// What it does:
+// - It adds lines in blocks. All that is shown between two of the program's
+//   waits (the echo of a line, then what the program writes) goes in at
+//   once, as one block, so that a screen reader hears it as one message
+//   with its lines in order. Output that goes on for longer than a frame is
+//   drawn once a frame.
+// - It keeps the newest `scrollback` lines, as a console's screen buffer
+//   does: older ones leave from the top. Lines that one draw would add and
+//   drop again are never drawn, and no line is drawn twice.
+// - It keeps the newest line and the field below it in view, above a
+//   phone's on-screen keyboard too.
 //
-// The page as built holds what the program writes first (its intro). The
-// program's output is taken as shown while it is that text; once it differs,
-// or the program waits or ends before writing all of it, or something else
-// is shown, the transcript is drawn again with what the program wrote.
-//
-// For a screen reader: the page's own lines are no news, so the transcript
-// is silent (aria-live off) until it draws lines of its own (a browser
-// still loading the page would announce them). Its element holds one
-// element, unnamed, that the blocks go into (a screen reader says the name
-// of what a message is added to, and a message is the program's lines
-// alone); a block is a group of lines; a line is an element of its own
-// (for its hanging indent) without a role of its own (so that a block is
-// one addition, whose lines come in order), and ends with a line break (so
-// that its lines are heard apart).
+// What is subtle:
+// - The page as built already shows the program's first lines (its intro),
+//   so that they show before the script has run. While the program writes
+//   that same text, nothing is drawn again. Once it writes something else,
+//   or waits or ends before it has written all of it, or an echo comes
+//   first, the transcript is drawn again from what the program wrote.
+// - For a screen reader the page's own first lines are no news: the log is
+//   silent (aria-live off) until it draws lines of its own, or a browser
+//   still loading the page would announce them.
+// - The log holds one unnamed element that the blocks go into: a screen
+//   reader says the name of what a message is added to, and a message must
+//   be the program's lines alone. A line is an element without a role of
+//   its own, so that a block is one addition with its lines in order (the
+//   element gives the line its hanging indent), and it ends with a line
+//   break, so that its lines are heard apart.
 
 // How the transcript lays out a line, in the page and in the page as built:
 // a line that opens with a short label and a space (a) , 1. , - ) goes on,

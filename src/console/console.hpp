@@ -1,5 +1,6 @@
 // The console: the six operations the quiz uses to talk to the person at
-// the keyboard, one implementation per platform.
+// the keyboard, and output_ok, which says whether all the output reached
+// standard output; one implementation per platform.
 #pragma once
 
 // Output. Text goes to standard output; nothing reaches the screen until

@@ -12,12 +12,16 @@
 
 namespace {
 
-// Waits until fd can be read (or written), for at most timeout_ms (-1: for
-// as long as it takes): select's answer, above 0 once it can, 0 once the
-// time is up. select, not poll: Darwin's poll does not support devices, and
-// on a terminal it answers at once, ready or not. A descriptor beyond
-// select's reach is never ready. (Out of line, so that the paths that read
-// and write keep no descriptor set on their stack.)
+// Waits until fd can be read (or written, if to_write) for at most
+// timeout_ms, or for as long as it takes if timeout_ms is -1. Returns what
+// select returns: above 0 once fd is ready, 0 once the time is up, below 0
+// on an error.
+//
+// It uses select, not poll, because Darwin's poll does not work on devices:
+// on a terminal it answers at once, ready or not. select cannot watch a
+// descriptor at or above FD_SETSIZE, so such a descriptor is never ready.
+// The function is kept out of line so that the callers that read and write
+// do not carry a descriptor set (128 bytes) on their stack.
 [[gnu::noinline]] int ready(int fd, bool to_write, int timeout_ms)
 {
     if (fd >= FD_SETSIZE)
@@ -164,7 +168,8 @@ int read_key_byte(int timeout_ms)
 // Whether a key that begins with byte b may go on with more codes: a control
 // code, or a byte that begins no UTF-8 character (8-bit codes such as CSI).
 // A key that begins with text is one character, so that text pasted at a
-// key wait stays for the answers.
+// key wait stays for the answers. (continuation_count and is_continuation,
+// the UTF-8 rules the answers are read by, come from stream_console.hpp.)
 bool begins_codes(int b)
 {
     return b >= 0 && (b < 0x20 || b == 0x7F || (b >= 0x80 && continuation_count(b) == 0));

@@ -107,10 +107,19 @@ const std::size_t longest_sequence = 34;
 //   ESC [ [ and a capital letter          the Linux console's F1 to F5
 //   ESC [ [                               the SCO console's F42 ([ is a final)
 //   ESC O parameters final                F1 (ESC O P), konsole's Shift+F1
-// and each of them after one more ESC, for the key held with Alt. Read a
-// byte at a time, as far as the shape goes (so as not to wait for input
-// that a line does not need); shape is '[' or 'O', 'L' for the Linux
-// console's, 'I' once intermediates have come.
+// and each of them after one more ESC, for the key held with Alt.
+//
+// The bytes are looked at one at a time, and only as far as the shape needs,
+// so that no more input is waited for than the line holds. The variable
+// shape says which of the shapes above the bytes so far can still be:
+//   0    nothing but the ESC (or the two ESCs) yet
+//   '['  ESC [ and any parameters so far
+//   'O'  ESC O and any parameters so far
+//   'L'  ESC [ [: a capital letter may follow (the Linux console), or not
+//        (the SCO console)
+//   'I'  ESC [, parameters, then intermediates: only more intermediates or
+//        a final may follow
+// start is 1 when the key began with the extra ESC for Alt.
 std::size_t sequence_length()
 {
     std::size_t start = 0; // 1 after the ESC for Alt
@@ -148,7 +157,8 @@ std::size_t skippable()
     return is_space(peek()) ? 1 : sequence_length();
 }
 
-// How many continuation bytes a UTF-8 lead byte announces.
+// How many continuation bytes a UTF-8 lead byte announces. (The key waits
+// of console_posix.cpp use it too, to take a typed character whole.)
 int continuation_count(int lead)
 {
     if (lead >= 0xC2 && lead <= 0xDF)

@@ -1,16 +1,23 @@
-// chisei: eight questions, five profiles, and the profile (or profiles)
-// that got the most answers. The quiz runs once a process: the tallies and
-// the highest tally count from the zero that static storage starts them at.
-// The exit status is 0 for a completed quiz, and 1 when the answers end
-// first (right after the question they left open) or the output could not
-// be written.
+// chisei: the quiz from its first line to its exit status. It shows the
+// intro and waits for a key, asks the eight questions (each again until it
+// gets a letter a to e), counts the answers for the five profiles, shows the
+// tallies and every profile with the most, and waits for a key again. The
+// exit status is 0 for a completed quiz, and 1 when the answers end first
+// (right after the question they left open) or the output could not be
+// written.
+//
+// All its state is the few static variables below, as in the quiz's
+// original: nothing is allocated. Static variables start at zero, and the
+// quiz runs once a process, so the tallies and the highest tally need no
+// other start. The two counting loops keep their indices there too, beside
+// the rest, rather than in the loops.
 #include <cassert>
 
 #include "../console/console.hpp"
 #include "quiz_texts.hpp"
 
 static int cont[5]; // answers per profile: cont[0] counts a, ... cont[4] counts e
-static int n, m;    // indices of the two counting loops
+static int n, m;    // the indices of the two counting loops (tally, find_highest)
 static int ris;     // the highest tally
 static char r[8];   // the eight answers
 static char c;      // the accented letter of the next line that needs one
