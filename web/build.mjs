@@ -74,6 +74,40 @@ async function firstOutput() {
     return text;
 }
 
+// The program run to its end with these answers and no key waited for:
+// all it writes.
+async function output(answers) {
+    const createChisei = createRequire(import.meta.url)(path.resolve(program));
+    const decoder = new TextDecoder();
+    let text = '', input = new TextEncoder().encode(answers);
+    const read = async size => {
+        const part = input.subarray(0, size);
+        input = input.subarray(part.length);
+        return part;
+    };
+    const host = { write: bytes => ((text += decoder.decode(bytes, { stream: true })), true), read, key: async () => -1 };
+    await exitStatus(await createChisei({ host, wasmBinary }));
+    return text;
+}
+
+// The program's words for the end of a run, which the page reads a result
+// from (result.mjs): its results' title, the labels of its tallies, and each
+// profile's label and verdict, from five runs whose answers all go to that
+// profile. Each ends with the title, the tallies, an empty line, the label
+// and the verdict.
+async function endings() {
+    const found = { profiles: [] };
+    for (const letter of 'abcde') {
+        const lines = (await output(`${letter.repeat(8)}\n`)).split('\n');
+        const [title, tallies, empty, label, verdict, end] = lines.slice(-6);
+        const asRead = empty === '' && end === '' && (letter !== 'a' || /^\D+8(\D+0){4}$/.test(tallies));
+        if (!asRead) throw new Error(`the end of a run is not as result.mjs reads it:\n${lines.slice(-6).join('\n')}`);
+        found.profiles.push({ label, verdict });
+        if (letter === 'a') Object.assign(found, { title, labels: tallies.split(/\d/).slice(0, 5) });
+    }
+    return JSON.stringify(found);
+}
+
 // Text as the transcript shows it (transcript.mjs): one block of lines, the
 // last one marked if it has no line end yet. The block describes the text
 // field until the quiz starts.
@@ -111,6 +145,7 @@ const policy = `default-src 'none'; script-src ${hash(escaped)} 'wasm-unsafe-eva
 // Each inlined text in place of its mark; neither may end its element early.
 for (const [mark, text, tag] of [['<!-- policy -->', policy, null], ['<!-- page.css -->', style, 'style'],
     ['<!-- intro -->', intro, null], ['<!-- chisei.wasm -->', wasmText, 'script'],
+    ['<!-- endings -->', await endings(), 'script'],
     ['<!-- page.mjs -->', escaped, 'script']]) {
     if (html.split(mark).length !== 2) throw new Error(`index.html must hold ${mark} once`);
     if (tag && text.toLowerCase().includes(`</${tag}`)) throw new Error(`the ${tag} holds </${tag}`);
