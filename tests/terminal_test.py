@@ -234,8 +234,11 @@ def answer_all(t, question_1_shown=1, answers=ALL_ANSWERS):
 
 
 def finish(t, key='q'):
-    # The final key ends the quiz, not a code left over from before, which
-    # would leave the key on the terminal (wine's console takes it anyway).
+    # The final key ends the quiz, not a code left over from before. Natively
+    # such a code would leave the key unread on the terminal. Wine's console
+    # takes every key itself, so there the quiz must still be waiting half a
+    # second after the results (a bound: a leftover code ends it at once).
+    assert not (WINE and t.ends_within(0.5))
     at_the_wait(t, key)
     assert t.exit_status() == 0
     assert t.wait_restored()
@@ -314,8 +317,7 @@ def test_start_key_is_taken_whole_and_nothing_more(key):
                 if time.monotonic() - sent >= KEY_GAP:
                     pytest.skip('the test itself stalled for longer than a key may be spread out')
         answer_all(t, key.question_1_shown, key.answers)
-        encoding = 'cp850' if key.to_file else 'utf-8'
-        lines = [line.encode(encoding) for line in ACCENTED]
+        lines = [line.encode('cp850' if key.to_file else 'utf-8') for line in ACCENTED]
         screen = t.screen()
         if key.early:  # the terminal echoes it wherever it lands, unless the wait has begun
             screen = screen.replace(key.codes.encode(), b'', 1)
