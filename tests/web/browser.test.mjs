@@ -49,8 +49,8 @@ before(async () => {
     const early = changed('<head>', () => `<head><script>{const instantiate = WebAssembly.instantiate;
         const ready = new Promise(resolve => (window.testStart = resolve));
         WebAssembly.instantiate = (...args) => ready.then(() => instantiate(...args));}</script>`);
-    const pages = { index: built(), altered, early, longer };
-    server = await serve(folder, { pages: Object.fromEntries(Object.keys(pages).map(n => [`/${n}.html`, watched(pages[n])])) });
+    const served = Object.entries({ index: built(), altered, early, longer }).map(([name, html]) => [`/${name}.html`, watched(html)]);
+    server = await serve(folder, { pages: Object.fromEntries(served) });
     for (const engine of engines) browsers[engine] = await launch(engine);
     // The page may write the clipboard, for a real paste (Ctrl-V) of it.
     await browsers.chromium.defaultBrowserContext().overridePermissions(server.url.slice(0, -1),
@@ -249,7 +249,7 @@ const rows = [
         await page.evaluate(() => window.getSelection().removeAllRanges());
         await ctrl(page, 'c');
     }, status: 130, words: 'Quiz interrotto (Ctrl-C).', check: s => assert.ok(s.endsWith('^C'), s) },
-    { name: 'keys after the final key leave the results; the keyboard scrolls them; Tab reaches a new quiz',
+    { name: 'keys after the final key leave the results; the keyboard scrolls them; Tab reaches a new quiz that shares its own',
         final: page => page.keyboard.press('Enter'), check: async (s, page, engine) => {
             for (const key of ['Enter', 'Enter', ' ', 'x']) await page.keyboard.press(key);
             assert.ok((await screen(page)).endsWith('Sei uno scoiattolo!'));
