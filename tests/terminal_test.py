@@ -127,6 +127,8 @@ class Session(contextlib.AbstractContextManager):
             with contextlib.suppress(ProcessLookupError):  # (gone meanwhile)
                 os.killpg(self.pid, signal.SIGKILL)  # the job, and what it started
             self.ends_within(DEADLINE)
+        if self.ended():  # the leader ends as soon as it has said so: wait for it
+            self.child.wait()
         self.child.close(force=True)
         os.close(self.events)
         os.close(self.peer)
@@ -209,10 +211,7 @@ class Session(contextlib.AbstractContextManager):
         raw[3] &= ~termios.ICANON
         raw[6][termios.VMIN] = raw[6][termios.VTIME] = 0
         self.set(raw)
-        rest = b''
-        while more := os.read(self.peer, 4096):
-            rest += more
-        return rest
+        return b''.join(iter(lambda: os.read(self.peer, 4096), b''))
 
 
 def table(*rows):
