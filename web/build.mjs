@@ -60,34 +60,36 @@ const style = await bundle('page.css', {});
 const control = /[\0-\x08\x0b-\x1f\x7f-\x9f]/; // eslint-disable-line no-control-regex
 const escaped = script.replace(new RegExp(control, 'g'), c => `\\x${c.charCodeAt(0).toString(16).padStart(2, '0')}`);
 
-// The program run once, with no input: what it writes until it first waits
-// for a key or a line (or ends).
-async function firstOutput() {
+// The program run with the host's read and key: all it writes until it
+// ends, or until stop (a promise) is kept.
+async function written(read, key, stop = new Promise(() => {})) {
     const createChisei = createRequire(import.meta.url)(path.resolve(program));
     const decoder = new TextDecoder();
-    let text = '', waits;
+    let text = '';
+    const host = { write: bytes => ((text += decoder.decode(bytes, { stream: true })), true), read, key };
+    await Promise.race([stop, exitStatus(await createChisei({ host, wasmBinary }))]);
+    return text;
+}
+
+// The program run once, with no input: what it writes until it first waits
+// for a key or a line (or ends).
+function firstOutput() {
+    let waits;
     const waited = new Promise(resolve => (waits = resolve));
     const never = () => (waits(), new Promise(() => {}));
-    const host = { write: bytes => ((text += decoder.decode(bytes, { stream: true })), true), read: never, key: never };
-    const chisei = await createChisei({ host, wasmBinary });
-    await Promise.race([waited, exitStatus(chisei)]);
-    return text;
+    return written(never, never, waited);
 }
 
 // The program run to its end with these answers and no key waited for:
 // all it writes.
-async function output(answers) {
-    const createChisei = createRequire(import.meta.url)(path.resolve(program));
-    const decoder = new TextDecoder();
-    let text = '', input = new TextEncoder().encode(answers);
+function output(answers) {
+    let input = new TextEncoder().encode(answers);
     const read = async size => {
         const part = input.subarray(0, size);
         input = input.subarray(part.length);
         return part;
     };
-    const host = { write: bytes => ((text += decoder.decode(bytes, { stream: true })), true), read, key: async () => -1 };
-    await exitStatus(await createChisei({ host, wasmBinary }));
-    return text;
+    return written(read, async () => -1);
 }
 
 // The program's words for the end of a run, which the page reads a result
